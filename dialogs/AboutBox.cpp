@@ -1,0 +1,3 @@
+#include "dialogs/AboutBox.h"
+
+void ShowAboutBox(PluginToken, int32_t) {}

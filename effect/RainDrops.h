@@ -1,0 +1,26 @@
+#pragma once
+#include <cstdint>
+
+#include "effect/Coordinates.h"
+
+// Pixel buffers: 8-bit unsigned samples with the planes of a pixel
+// interleaved. The sample of plane k of the pixel in column x, row y (0 at the
+// area's top-left, rows growing downward) lies at
+//     y * rowStride + x * planeCount + k,
+// and every valid index lies in 0 .. lastSampleIndex (rows * rowStride - 1).
+// The output buffer (the host's pixels) and the working copy share this layout.
+
+// The values of one run that the engine reads besides the buffers.
+struct DropSettings {
+    int32_t planeCount;       // samples per pixel, at least 1
+    int32_t lastSampleIndex;  // highest valid index of both buffers
+    int32_t dropAmount;       // drop density in percent
+    int32_t dropSize;         // largest drop radius in pixels
+};
+
+// Paints the rain drops of one run into `output`, reading its sources from
+// `working` (a copy of `output` taken before the call, also used as scratch).
+// Preconditions: area not empty, rowStride positive, both buffers hold
+// lastSampleIndex + 1 bytes.
+void ScatterDrops(uint8_t* output, const Rect32& area, int32_t rowStride,
+                  uint8_t* working, const DropSettings& settings);

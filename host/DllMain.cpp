@@ -1,0 +1,8 @@
+#include <windows.h>
+
+#include "host/ModuleInstance.h"
+
+extern "C" BOOL WINAPI DllMain(HINSTANCE module, DWORD /*reason*/, LPVOID /*reserved*/) {
+    moduleInstance = module;
+    return TRUE;
+}

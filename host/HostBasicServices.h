@@ -1,0 +1,15 @@
+#pragma once
+#include <cstdint>
+
+// The host's basic service table, as far as the plug-in calls it. The host
+// owns it; the plug-in only reads the pointer it is handed at every call.
+struct HostBasicServices {
+    int32_t (*AcquireService)(const char* name, int32_t version, const void** table);
+    int32_t (*ReleaseService)(const char* name, int32_t version);
+    void* reserved;  // never called
+    int32_t (*AllocHostBlock)(uint32_t size, void** block);
+    int32_t (*FreeHostBlock)(void* block);
+};
+
+// The host's opaque identification of this plug-in, handed to its services.
+using PluginToken = uint32_t;

@@ -1,0 +1,5 @@
+#include "host/ModuleInstance.h"
+
+HINSTANCE moduleInstance = nullptr;
+
+HINSTANCE GetModuleInstance(PluginToken) { return moduleInstance; }

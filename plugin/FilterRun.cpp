@@ -1,0 +1,3 @@
+#include "plugin/Handlers.h"
+
+void RunStart() {}

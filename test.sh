@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds the plug-in and its tests, and runs every
+# test: the Windows programs under Wine with a private prefix and display.
+set -euo pipefail
+cd "$(dirname "$0")"
+scripts/setup
+build=${OMBREL_BUILD_DIR:-build}
+jobs=$(nproc)
+
+cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw-i686.cmake >/dev/null
+cmake --build "$build" -j"$jobs"
+
+source scripts/test-session.sh
+ombrel_session_start "$build"
+ctest --test-dir "$build" --output-on-failure -j"$jobs" "$@"
