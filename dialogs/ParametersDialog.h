@@ -1,0 +1,10 @@
+#pragma once
+#include <windows.h>
+
+#include <cstdint>
+
+// Shows the parameters dialog (template 101) from `instance`, owned by the
+// calling thread's active window, with the packed value
+// (dropSize * 65536 + dropAmount). Returns the packed value the user
+// confirmed, or -1 for CANCEL or when no dialog could be shown.
+int32_t ShowParametersDialog(HINSTANCE instance, int32_t packedParameters);
