@@ -24,8 +24,9 @@ public:
 
     void Acquire() {
         if (!basicServices) throw static_cast<uint32_t>(0x5061726D);  // 'Parm'
+        // The host writes the table straight into serviceTable.
         lastError = static_cast<uint32_t>(basicServices->AcquireService(
-            serviceName, serviceVersion, reinterpret_cast<const void**>(&serviceTable)));
+            serviceName, serviceVersion, static_cast<const void**>(static_cast<void*>(&serviceTable))));
         if (lastError != 0) throw lastError;
     }
 
