@@ -37,6 +37,8 @@ TEST(Fixed16, ToFixed16TruncatesAndKeepsTheLow16BitsOfTheIntegerPart) {
         {1.5 + 1.0 / 131072, 1 * 65536 + 32768},  // half a unit: truncated, not rounded
         {65535.5, 0xFFFF8000u},
         {65537.5, 1 * 65536 + 32768},  // integer part 65537: its low 16 bits are 1
+        {4294967296.0 + 1.5, 1 * 65536 + 32768},  // beyond 32 bits as well
+        {-1.5, 0xFFFF8000u},  // -1 in the upper half, 0.5 in the lower
         {std::numeric_limits<double>::quiet_NaN(), 0},
         {std::numeric_limits<double>::infinity(), 0},
     };

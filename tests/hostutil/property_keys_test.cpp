@@ -20,7 +20,9 @@ using testhost::PropertyStore;
 constexpr uint32_t K(const char (&code)[5]) { return FourCharCode(code); }
 
 enum Direction { read, write };
-enum Value { plain, handle };
+// What the read passes: the caller's own cell as the plain cell (only the
+// shape "plain, into the caller's cell"), a cell of its own, or a handle cell.
+enum Value { callersCell, plain, handle };
 
 struct Row {
     const char* name;
@@ -74,19 +76,19 @@ TEST_F(PropertyKeysTest, EveryAccessorPassesItsOwnKey) {
 
     const Row rows[] = {
         // plain, into the caller's cell
-        {"ReadProperty_nuch", read, {K("nuch")}, 0, plain, [&] { return ReadProperty_nuch(v); }},
-        {"ReadProperty_mode", read, {K("mode")}, 0, plain, [&] { return ReadProperty_mode(v); }},
-        {"ReadProperty_nuly", read, {K("nuly")}, 0, plain, [&] { return ReadProperty_nuly(v); }},
-        {"ReadProperty_tgly", read, {K("tgly")}, 0, plain, [&] { return ReadProperty_tgly(v); }},
-        {"ReadProperty_nupa", read, {K("nupa")}, 0, plain, [&] { return ReadProperty_nupa(v); }},
-        {"ReadProperty_wkpa", read, {K("wkpa")}, 0, plain, [&] { return ReadProperty_wkpa(v); }},
-        {"ReadProperty_clpa", read, {K("clpa")}, 0, plain, [&] { return ReadProperty_clpa(v); }},
-        {"ReadProperty_tgpa", read, {K("tgpa")}, 0, plain, [&] { return ReadProperty_tgpa(v); }},
-        {"ReadProperty_wtch", read, {K("wtch")}, 0, plain, [&] { return ReadProperty_wtch(v); }},
-        {"ReadProperty_docH", read, {K("docH")}, 0, plain, [&] { return ReadProperty_docH(v); }},
-        {"ReadProperty_docW", read, {K("docW")}, 0, plain, [&] { return ReadProperty_docW(v); }},
-        {"ReadProperty_slid", read, {K("slid")}, 0, plain, [&] { return ReadProperty_slid(v); }},
-        {"ReadProperty_slin", read, {K("slin")}, 0, plain, [&] { return ReadProperty_slin(v); }},
+        {"ReadProperty_nuch", read, {K("nuch")}, 0, callersCell, [&] { return ReadProperty_nuch(v); }},
+        {"ReadProperty_mode", read, {K("mode")}, 0, callersCell, [&] { return ReadProperty_mode(v); }},
+        {"ReadProperty_nuly", read, {K("nuly")}, 0, callersCell, [&] { return ReadProperty_nuly(v); }},
+        {"ReadProperty_tgly", read, {K("tgly")}, 0, callersCell, [&] { return ReadProperty_tgly(v); }},
+        {"ReadProperty_nupa", read, {K("nupa")}, 0, callersCell, [&] { return ReadProperty_nupa(v); }},
+        {"ReadProperty_wkpa", read, {K("wkpa")}, 0, callersCell, [&] { return ReadProperty_wkpa(v); }},
+        {"ReadProperty_clpa", read, {K("clpa")}, 0, callersCell, [&] { return ReadProperty_clpa(v); }},
+        {"ReadProperty_tgpa", read, {K("tgpa")}, 0, callersCell, [&] { return ReadProperty_tgpa(v); }},
+        {"ReadProperty_wtch", read, {K("wtch")}, 0, callersCell, [&] { return ReadProperty_wtch(v); }},
+        {"ReadProperty_docH", read, {K("docH")}, 0, callersCell, [&] { return ReadProperty_docH(v); }},
+        {"ReadProperty_docW", read, {K("docW")}, 0, callersCell, [&] { return ReadProperty_docW(v); }},
+        {"ReadProperty_slid", read, {K("slid")}, 0, callersCell, [&] { return ReadProperty_slid(v); }},
+        {"ReadProperty_slin", read, {K("slin")}, 0, callersCell, [&] { return ReadProperty_slin(v); }},
         // plain, copied on success
         {"ReadProperty_intp", read, {K("intp")}, 0, plain, [&] { return ReadProperty_intp(v); }},
         {"ReadProperty_rulr", read, {K("rulr")}, 0, plain, [&] { return ReadProperty_rulr(v); }},
@@ -171,7 +173,8 @@ TEST_F(PropertyKeysTest, EveryAccessorPassesItsOwnKey) {
             EXPECT_EQ(call.key, row.keys[i]) << std::hex << call.key;
             EXPECT_EQ(call.index, row.index);
             if (row.direction == read) {
-                EXPECT_EQ(call.plainCell != nullptr, row.value == plain);
+                EXPECT_EQ(call.plainCell != nullptr, row.value != handle);
+                EXPECT_EQ(call.plainCell == &v, row.value == callersCell);
                 EXPECT_EQ(call.handleCell != nullptr, row.value == handle);
             } else {
                 EXPECT_EQ(call.handle != nullptr, row.value == handle);
