@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "host/ServiceSlots.h"
-#include "hostutil/HandleGuards.h"
 #include "hostutil/Fixed16.h"
+#include "hostutil/HandleGuards.h"
 #include "hostutil/PropertyService.h"
 #include "plugin/ResultCodes.h"
 
