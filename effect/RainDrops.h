@@ -21,6 +21,14 @@ struct DropSettings {
 // Paints the rain drops of one run into `output`, reading its sources from
 // `working` (a copy of `output` taken before the call, also used as scratch).
 // Preconditions: area not empty, rowStride positive, both buffers hold
-// lastSampleIndex + 1 bytes.
+// lastSampleIndex + 1 bytes. Draws from this thread's DropRandom sequence,
+// so consecutive runs on one thread continue it.
+//
+// Robustness beyond the preconditions: a dropSize of 0 or less draws no drop
+// and leaves the random sequence where it was (every radius would be 0, so no
+// drop could change a pixel, and the count's divisor would be 0). Drops that
+// reach past the right or bottom edge of a small area are clipped to the
+// area and to the buffers (see DropKernels.h); drops that fit are drawn
+// exactly as if no clipping existed.
 void ScatterDrops(uint8_t* output, const Rect32& area, int32_t rowStride,
                   uint8_t* working, const DropSettings& settings);

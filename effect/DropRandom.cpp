@@ -1,0 +1,18 @@
+#include "effect/DropKernels.h"
+
+namespace {
+
+// The placement depends on this exact sequence, so the platform's rand() is
+// no substitute. Per thread, so that each thread starts its own sequence.
+thread_local uint32_t dropRandomState = 1;
+
+}  // namespace
+
+int32_t DropRandom() {
+    dropRandomState = dropRandomState * 214013u + 2531011u;
+    return static_cast<int32_t>((dropRandomState >> 16) & 0x7FFF);
+}
+
+uint32_t DropRandomState() { return dropRandomState; }
+
+void SetDropRandomState(uint32_t state) { dropRandomState = state; }
