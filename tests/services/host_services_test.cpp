@@ -122,9 +122,10 @@ TEST_F(HostServices, AHostRefusingEveryServiceSurvivesAndIsServedOnceItStops) {
 TEST_F(HostServices, AHostRefusingEveryAllocationSurvivesAndIsServedOnceItStops) {
     host.refuseAllAllocations = true;
     for (int32_t selector : {1, 2, 3, 4, 5}) {
-        const int16_t cell = host.Call(selector, 1234);
-        // Whatever allocates on the way fails into the cell; nothing else does.
-        if (host.allocCalls > 0) {
+        const int allocCallsBefore = host.allocCalls;
+        const int16_t cell = host.Call(selector, 0);
+        // A call that needed a block and was refused fails into the cell.
+        if (host.allocCalls > allocCallsBefore) {
             EXPECT_NE(cell, 0) << selector;
         }
     }
