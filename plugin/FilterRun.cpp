@@ -7,6 +7,7 @@
 
 #include "dialogs/ParametersDialog.h"
 #include "effect/RainDrops.h"
+#include "plugin/FloatingPointScope.h"
 #include "plugin/Handlers.h"
 #include "plugin/ModuleState.h"
 #include "plugin/RectAccess.h"
@@ -77,8 +78,11 @@ void RenderFilterArea(HostFilterBlock* record, const Rect32& filterRect) {
     std::memcpy(working.get(), record->outPixels, static_cast<size_t>(bytes));
     lastSampleIndex = static_cast<int32_t>(bytes - 1);
 
-    ScatterDrops(record->outPixels, outRect, rowStride, working.get(),
-                 DropSettings{planeCount, lastSampleIndex, dropAmount, dropSize});
+    {
+        const FloatingPointScope renderingPrecision;
+        ScatterDrops(record->outPixels, outRect, rowStride, working.get(),
+                     DropSettings{planeCount, lastSampleIndex, dropAmount, dropSize});
+    }
 
     if (record->cancelTest && (record->cancelTest() & 0xFF) != 0) SetResult(errUserCanceled);
 }
