@@ -24,9 +24,10 @@ public:
 
     void Acquire() {
         if (!basicServices) throw static_cast<uint32_t>(0x5061726D);  // 'Parm'
-        lastError = static_cast<uint32_t>(basicServices->AcquireService(
-            serviceName, serviceVersion, reinterpret_cast<const void**>(&serviceTable)));
+        const void* table = nullptr;
+        lastError = static_cast<uint32_t>(basicServices->AcquireService(serviceName, serviceVersion, &table));
         if (lastError != 0) throw lastError;
+        serviceTable = static_cast<ServiceTable*>(const_cast<void*>(table));
     }
 
     void Release() noexcept {
