@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "testhost/DialogAnswerer.h"
 #include "testhost/StandInHost.h"
 
 using namespace testhost;
@@ -68,7 +69,17 @@ TEST_F(HostServices, TheAccessServiceIsAcquiredOnceAndReleasedOnceAtUnload) {
 
 TEST_F(HostServices, WithoutAPluginTokenNoServiceIsAskedForOrGivenBack) {
     host.Filter().Put32(layout::pluginToken, 0);
-    for (int32_t selector : {1, 2, 3, 4, 5, 6}) host.Call(selector);
+    for (int32_t selector : {1, 2, 3, 4, 5, 6}) {
+        if (selector != 3) {
+            host.Call(selector);
+            continue;
+        }
+        // Without a token the module's own instance shows the parameters dialog.
+        DialogAnswerer answer(AnswerParameters("40", "20"));
+        EXPECT_EQ(host.Call(selector, 1), 0);
+        answer.Join();
+        EXPECT_TRUE(answer.Failures().empty());
+    }
     host.Unload();
     EXPECT_TRUE(host.acquired.empty());
     EXPECT_TRUE(host.released.empty());
