@@ -52,6 +52,28 @@ LensRow rows[totalRows];
 LensExactSource exactPool[exactCapacity];
 int32_t exactUsed = 0;
 
+// Offsets with a map so far; row 0, offset 0, is filled on first use.
+int32_t shadeOffsets[lensShadeRows];
+int32_t shadeRowsUsed = 0;
+
+// The map row of a zone offset, made when first needed; -1 when all rows
+// are taken (the zone table has eight offsets besides 0).
+int32_t ShadeRow(int32_t offset) {
+    if (shadeRowsUsed == 0) {
+        for (int32_t v = 0; v < 256; ++v) lensShadeMaps[0][v] = static_cast<uint8_t>(v);
+        shadeOffsets[shadeRowsUsed++] = 0;
+    }
+    for (int32_t i = 0; i < shadeRowsUsed; ++i)
+        if (shadeOffsets[i] == offset) return i;
+    if (shadeRowsUsed == lensShadeRows) return -1;
+    for (int32_t v = 0; v < 256; ++v) {
+        const int32_t shaded = v + offset;
+        lensShadeMaps[shadeRowsUsed][v] = static_cast<uint8_t>(shaded > 255 ? 255 : shaded < 0 ? 0 : shaded);
+    }
+    shadeOffsets[shadeRowsUsed] = offset;
+    return shadeRowsUsed++;
+}
+
 enum class TableState : uint8_t { unbuilt, ready, refused };
 TableState states[lensTableMaxRadius + 1];
 LensTable tables[lensTableMaxRadius + 1];
@@ -106,16 +128,19 @@ bool Build(int32_t radius, int32_t tapBase, int32_t rowBase) {
             const double b = -(std::sin(angle) * r);
 
             LensTap& tap = taps[tapBase + n++];
-            tap.zone = static_cast<int8_t>(DropZoneOffset(dist, radiusD, angle));
+            const int32_t zone = DropZoneOffset(dist, radiusD, angle);
+            const int32_t shade = ShadeRow(zone);
+            if (shade < 0 || zone < -128 || zone > 127) return refuse();
+            tap.zone = static_cast<int8_t>(zone);
             if (NeedsExactSource(a, radius) || NeedsExactSource(b, radius)) {
                 if (exactUsed >= exactCapacity) return refuse();
                 exactPool[exactUsed++] = {a, b};
                 tap.ox = tap.oy = 0;
-                tap.exact = 1;
+                tap.shade = lensExactTap;
             } else {
                 tap.ox = static_cast<int8_t>(std::floor(a));
                 tap.oy = static_cast<int8_t>(std::floor(b));
-                tap.exact = 0;
+                tap.shade = static_cast<uint8_t>(shade);
             }
         }
     }
@@ -125,6 +150,8 @@ bool Build(int32_t radius, int32_t tapBase, int32_t rowBase) {
 }
 
 }  // namespace
+
+uint8_t lensShadeMaps[lensShadeRows][256];
 
 const LensTable* LensTableFor(int32_t radius) {
     if (radius < 1 || radius > lensTableMaxRadius) return nullptr;
@@ -138,5 +165,6 @@ const LensTable* LensTableFor(int32_t radius) {
 }
 
 size_t LensTableStaticBytes() {
-    return sizeof taps + sizeof rows + sizeof exactPool + sizeof states + sizeof tables;
+    return sizeof taps + sizeof rows + sizeof exactPool + sizeof states + sizeof tables + sizeof lensShadeMaps +
+           sizeof shadeOffsets;
 }

@@ -34,8 +34,17 @@ constexpr int32_t lensTableMaxRadius = 100;
 struct LensTap {
     int8_t ox, oy;  // source offset from the centre: floor(a), floor(b)
     int8_t zone;    // the zone table's brightness offset, 0 for none
-    uint8_t exact;  // 1: take the source from the next LensExactSource
+    uint8_t shade;  // the row of LensShadeMaps for `zone`, or lensExactTap
 };
+
+// Marks a tap whose source comes from the next LensExactSource (its zone
+// offset is then applied as it stands).
+constexpr uint8_t lensExactTap = 0xFF;
+
+// The zone offsets as byte maps: row `shade` maps a sample to the sample
+// plus that row's offset, saturated at 0 and 255. Row 0 is offset 0.
+constexpr int32_t lensShadeRows = 16;
+extern uint8_t lensShadeMaps[lensShadeRows][256];
 
 // The doubles of an exact tap, for the direct evaluation of its source:
 // column trunc(a + cx), row trunc(cy + b), each then clamped to the area.

@@ -5,6 +5,7 @@
 // source offsets round differently from the centre's addition.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <random>
@@ -228,7 +229,11 @@ TEST(FastEngine, LensTablesDescribeTheDisk) {
                 const int32_t dx = row.begin + j;
                 ASSERT_LT(dx * dx + dy * dy, radius * radius);
                 const LensTap& tap = t->taps[row.first + j];
-                exact += tap.exact;
+                exact += tap.shade == lensExactTap;
+                if (tap.shade != lensExactTap) {
+                    for (int32_t v = 0; v < 256; v += 5)
+                        ASSERT_EQ(lensShadeMaps[tap.shade][v], std::min(255, std::max(0, v + tap.zone)));
+                }
                 ASSERT_LE(std::abs(tap.ox), radius);
                 ASSERT_LE(std::abs(tap.oy), radius);
             }
