@@ -8,9 +8,7 @@
 #include <emmintrin.h>
 
 #include <cstddef>
-#include <cstring>
 #include <limits>
-#include <cstdlib>
 
 #include "effect/LensTable.h"
 
@@ -178,10 +176,7 @@ void SmoothFromTable(const DropCanvas& c, int32_t P, const LensTable& t, int32_t
 
 template <class Planes>
 void DrawFromTable(const DropCanvas& c, Planes planes, const LensTable& t, int32_t cx, int32_t cy) {
-    static int mode = -1;
-    if (mode < 0) { const char* e = getenv("FASTMODE"); mode = e ? atoi(e) : 0; }
-    if (mode != 1) LensFromTable(c, planes, t, cx, cy);
-    if (mode == 2) return;
+    LensFromTable(c, planes, t, cx, cy);
     if (planes.count <= maxSmoothPlanes) {
         SmoothFromTable(c, planes.count, t, cx, cy);
     } else {
@@ -267,16 +262,12 @@ void ScatterDropsFast(uint8_t* output, const Rect32& area, int32_t rowStride,
         const int32_t c = DropRandom();
         return PlaceDrop(a, b, c, canvas.width, canvas.height, settings.dropSize);
     };
-    constexpr int64_t ahead = 2;
-    Drop pending[ahead + 1];
-    for (int64_t i = 0; i < ahead && i < count; ++i) {
-        pending[i] = place();
-        if (buffersHoldArea) PrefetchSquare(canvas, pending[i]);
-    }
+    // (Fetching further ahead measured no faster.)
+    Drop next = place();
+    if (buffersHoldArea) PrefetchSquare(canvas, next);
     for (int64_t i = 0; i < count; ++i) {
-        const Drop drop = pending[i % (ahead + 1)];
-        if (i + ahead < count) {
-            Drop& next = pending[(i + ahead) % (ahead + 1)];
+        const Drop drop = next;
+        if (i + 1 < count) {
             next = place();
             if (buffersHoldArea) PrefetchSquare(canvas, next);
         }
