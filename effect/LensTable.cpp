@@ -127,6 +127,10 @@ bool Build(int32_t radius, int32_t tapBase, int32_t rowBase) {
             const double a = std::cos(angle) * r;
             const double b = -(std::sin(angle) * r);
 
+            // The source stays within a pixel of the square (r < R), which
+            // keeps every sum with a centre inside 32 bits.
+            if (!(std::fabs(a) <= radius + 1) || !(std::fabs(b) <= radius + 1)) return refuse();
+
             LensTap& tap = taps[tapBase + n++];
             const int32_t zone = DropZoneOffset(dist, radiusD, angle);
             const int32_t shade = ShadeRow(zone);
