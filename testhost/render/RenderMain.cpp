@@ -50,7 +50,7 @@ bool Parse(int argc, char** argv, Options& options, std::string& problem) {
                 problem = arg + " takes a whole number from 1 to 100";
                 return false;
             }
-            (arg == "--amount" ? options.amount : options.size) = argv[++i];
+            (arg == "--amount" ? options.amount : options.size) = std::to_string(std::atoi(argv[++i]));
         } else if (arg == "--interactive") {
             options.interactive = true;
         } else if (arg.size() > 1 && arg[0] == '-' && arg[1] == '-') {
