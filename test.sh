@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 scripts/setup
 build=${OMBREL_BUILD_DIR:-build}
-jobs=$(nproc)
+jobs=$(nproc); [ "$jobs" -le 8 ] || jobs=8
 
 cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw-i686.cmake >/dev/null
 cmake --build "$build" -j"$jobs"
