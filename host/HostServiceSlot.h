@@ -1,11 +1,13 @@
 #pragma once
 // One named host service: acquired from the host on first Access, kept until
-// released at unload. Failures are thrown: errNoBasicServices ('Parm') when
-// no host call has handed the basic table yet, the host's own code (as an
-// unsigned 32-bit value) when it refuses.
+// released at unload. Failures are thrown as unsigned 32-bit values:
+// errNoBasicServices ('Parm') when no host call has handed the basic table
+// yet, or when the host reports success but hands no table (the callers call
+// straight into it); the host's own code when it refuses.
 #include <cstdint>
 
 #include "host/HostBasicServices.h"
+#include "plugin/ResultCodes.h"
 
 extern HostBasicServices* basicServices;
 
@@ -23,10 +25,12 @@ public:
     }
 
     void Acquire() {
-        if (!basicServices) throw static_cast<uint32_t>(0x5061726D);  // 'Parm'
+        if (!basicServices) throw errNoBasicServices;
+        // The host writes the table straight into the slot.
         lastError = static_cast<uint32_t>(basicServices->AcquireService(
-            serviceName, serviceVersion, reinterpret_cast<const void**>(&serviceTable)));
+            serviceName, serviceVersion, static_cast<const void**>(static_cast<void*>(&serviceTable))));
         if (lastError != 0) throw lastError;
+        if (!serviceTable) throw errNoBasicServices;
     }
 
     void Release() noexcept {

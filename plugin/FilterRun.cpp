@@ -1,3 +1,101 @@
-#include "plugin/Handlers.h"
+#include "plugin/FilterRun.h"
 
-void RunStart() {}
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <memory>
+
+#include "dialogs/ParametersDialog.h"
+#include "effect/RainDrops.h"
+#include "plugin/Handlers.h"
+#include "plugin/ModuleState.h"
+#include "plugin/RectAccess.h"
+#include "plugin/ResultCodes.h"
+
+DropParametersPrompt askDropParameters = &ShowParametersDialog;
+
+bool DropParametersUsable(int32_t amount, int32_t size) {
+    return amount >= 1 && amount <= 100 && size >= 1 && size <= 100;
+}
+
+namespace {
+
+// The run's copy of the delivered pixels, from the C runtime heap (not the
+// host's blocks): it lives only inside this call.
+struct FreeWorkingCopy {
+    void operator()(uint8_t* bytes) const { std::free(bytes); }
+};
+using WorkingCopy = std::unique_ptr<uint8_t, FreeWorkingCopy>;
+
+// Asks the host for no further data when the run ends, on every path that
+// may have made a request, a failure thrown by the dialog included.
+struct OutputRequestWithdrawal {
+    ~OutputRequestWithdrawal() { WriteOutRect({0, 0, 0, 0}); }
+};
+
+// Shows the dialog when the module's instance is known and stores its
+// answer; says whether the run goes on to render.
+bool SettleDropParameters() {
+    if (dialogInstance) {
+        const uint32_t packed = static_cast<uint32_t>(dropSize) * 65536u + static_cast<uint32_t>(dropAmount);
+        const int32_t answer = askDropParameters(dialogInstance, static_cast<int32_t>(packed));
+        if (answer < 0) return false;  // cancelled, or no dialog could be shown
+        // Stored before the test, so the next dialog shows a refused pair again.
+        dropAmount = static_cast<int32_t>(static_cast<uint32_t>(answer) & 0xFFFF);
+        dropSize = static_cast<int32_t>(static_cast<uint32_t>(answer) >> 16);
+    }
+    // Without the dialog the stored pair may be one an earlier dialog
+    // returned and the run refused: it is refused again rather than handed
+    // to the engine, which is built for 1..100.
+    return DropParametersUsable(dropAmount, dropSize);
+}
+
+// Requests the whole filter area, copies what the host delivers and paints
+// the drops into the host's buffer.
+void RenderFilterArea(HostFilterBlock* record, const Rect32& filterRect) {
+    WriteOutRect(filterRect);
+    record->outFirstPlane = 0;
+    record->outLastPlane = static_cast<int16_t>(planeCount - 1);
+
+    const int16_t delivered = record->requestData();
+    SetResult(delivered);
+    if (delivered != 0) return;  // the host's code is the call's result
+
+    // The delivered area, which may be smaller than the one requested.
+    const Rect32 outRect = ReadOutRect();
+    const int32_t rowStride = record->outRowStride;
+    if (outRect.bottom <= outRect.top || outRect.right <= outRect.left || rowStride <= 0) return;
+    // A host that reports success without pixels gives nothing to work on.
+    if (!record->outPixels) return;
+
+    // Formed in 64 bits: a size past what an index of the engine (and this
+    // process) can address is treated like a failed allocation.
+    const int64_t bytes = (int64_t{outRect.bottom} - outRect.top) * rowStride;
+    if (bytes > std::numeric_limits<int32_t>::max()) return;
+    WorkingCopy working(static_cast<uint8_t*>(std::malloc(static_cast<size_t>(bytes))));
+    if (!working) return;
+    std::memcpy(working.get(), record->outPixels, static_cast<size_t>(bytes));
+    lastSampleIndex = static_cast<int32_t>(bytes - 1);
+
+    ScatterDrops(record->outPixels, outRect, rowStride, working.get(),
+                 DropSettings{planeCount, lastSampleIndex, dropAmount, dropSize});
+
+    if (record->cancelTest && (record->cancelTest() & 0xFF) != 0) SetResult(errUserCanceled);
+}
+
+}  // namespace
+
+void RunStart() {
+    HostFilterBlock* record = currentRecord;
+    if (record->tileHeight == 0 || record->tileWidth == 0 || !record->requestData) {
+        SetResult(errBadParameters);
+        return;
+    }
+    const Rect32 filterRect = ReadFilterRect();
+    planeCount = record->dataCase > 2 ? record->casePlanes : record->imagePlanes;
+    if (planeCount <= 0) return;
+
+    const OutputRequestWithdrawal endOfRun;
+    if (!SettleDropParameters()) return;
+    RenderFilterArea(record, filterRect);
+}

@@ -284,7 +284,7 @@ int16_t StandInHost::DeliverRequest() {
         // Row padding keeps a recognisable value so stray writes show.
         for (int64_t p = width * planes; p < stride; ++p) out[y * stride + p] = 0xA5;
     }
-    filter_.PutPtr(outPixels, out);
+    filter_.PutPtr(outPixels, reportNoPixels ? nullptr : out);
     filter_.Put32(outRowStride, rowStrideOverride ? rowStrideOverride : delivered_.rowStride);
     if (wide)
         wide_.PutRect32(wideOutRect, r);

@@ -84,6 +84,9 @@ public:
     void Unload();
     HMODULE Module() const { return module_; }
     bool Loaded() const { return module_ != nullptr; }
+    // Builds the records as Load does, for tests that drive plug-in code
+    // linked into the test program instead of a loaded DLL.
+    void PrepareRecords() { BuildRecords(); }
 
     // ---- calls
     // Calls PluginMain with the about record (selector 0) or the filter
@@ -114,6 +117,7 @@ public:
     HostRect deliveredRect{};
     int16_t requestDataCode = 0;            // non-zero: refuse delivery with this code
     uint8_t cancelAnswer = 0;               // cancelTest's answer
+    bool reportNoPixels = false;            // deliver, but leave outPixels null
     DeliveredArea& Delivered() { return delivered_; }
     int requestDataCalls = 0, cancelTestCalls = 0;
     HostRect requestedRect{};
