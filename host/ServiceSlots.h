@@ -1,6 +1,9 @@
 #pragma once
 // The sixteen host service slots, module globals constructed at load in this
-// order and released at unload in the reverse one.
+// order and released at unload in the reverse one. They are defined in
+// ServiceSlotDefinitions.inc: inside the module by ModuleStatics.cpp, right
+// after the tracker; for in-process tests by the ombrel_inprocess_slots
+// library, which comes with ombrel_core.
 #include "host/HostServiceSlot.h"
 #include "host/ServiceTables.h"
 

@@ -1,6 +1,15 @@
 #include "plugin/ErrorBarrier.h"
 
+#include <exception>
+#include <utility>
+
 #include "plugin/ResultCodes.h"
+
+namespace {
+
+std::exception_ptr heldFailure;
+
+}  // namespace
 
 int16_t ResultCodeForCurrentException() noexcept {
     try {
@@ -14,4 +23,16 @@ int16_t ResultCodeForCurrentException() noexcept {
     } catch (...) {
         return errBadParameters;
     }
+}
+
+void HoldCurrentFailure() noexcept {
+    if (!heldFailure) heldFailure = std::current_exception();
+}
+
+bool FailureHeld() noexcept { return static_cast<bool>(heldFailure); }
+
+void RethrowHeldFailure() {
+    if (!heldFailure) return;
+    std::exception_ptr failure = std::exchange(heldFailure, nullptr);
+    std::rethrow_exception(failure);
 }

@@ -7,3 +7,14 @@
 // when it fits the 16-bit cell; anything else, 'Parm' included, and a
 // thrown 0 (which would read as success) become errBadParameters.
 int16_t ResultCodeForCurrentException() noexcept;
+
+// For a callback that the platform calls below a plug-in frame (a dialog
+// procedure under the modal dialog call): nothing may unwind through the
+// platform's frames, so the callback's catch block keeps the failure here
+// and the plug-in code that regains control after the platform call
+// rethrows it, to reach PluginMain's barrier like any other failure.
+// Only the first failure is kept until it is rethrown.
+void HoldCurrentFailure() noexcept;
+bool FailureHeld() noexcept;
+// Rethrows the held failure, if any, and forgets it.
+void RethrowHeldFailure();

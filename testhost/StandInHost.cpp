@@ -52,6 +52,7 @@ struct HostCallbacks {
     static int32_t AcquireService(const char* name, int32_t version, const void** table) {
         StandInHost& h = Host();
         h.acquired.push_back({name, version});
+        h.eventLog.push_back("acquire " + std::string(name) + " " + std::to_string(version));
         auto refused = h.refusedServices.find(name);
         if (refused != h.refusedServices.end()) return refused->second;
         auto offered = h.offered_.find(name);
@@ -60,12 +61,14 @@ struct HostCallbacks {
     }
     static int32_t ReleaseService(const char* name, int32_t version) {
         Host().released.push_back({name, version});
+        Host().eventLog.push_back("release " + std::string(name) + " " + std::to_string(version));
         return 0;
     }
     static int32_t AllocHostBlock(uint32_t size, void** block) {
         StandInHost& h = Host();
         const int number = ++h.allocCalls;
         h.allocSizes.push_back(size);
+        h.eventLog.push_back("alloc " + std::to_string(size));
         if (h.refuseAllAllocations || h.refusedAllocations.count(number)) return -108;
         if (h.succeedWithoutBlock) return 0;
         void* p = std::malloc(size ? size : 1);
@@ -77,6 +80,7 @@ struct HostCallbacks {
     static int32_t FreeHostBlock(void* block) {
         StandInHost& h = Host();
         ++h.freeCalls;
+        h.eventLog.push_back(block ? "free" : "free null");
         if (!block) {
             ++h.nullFrees;
             return 0;
@@ -105,7 +109,7 @@ struct HostCallbacks {
         ++a.moduleHandlesCalls;
         if (a.moduleHandlesCode != 0) return a.moduleHandlesCode;
         pair[0] = a.fallbackHandle;
-        pair[1] = a.preferredHandle ? a.preferredHandle : h.module_;
+        pair[1] = a.onlyFallbackHandle ? nullptr : a.preferredHandle ? a.preferredHandle : h.module_;
         return 0;
     }
     static int32_t OpenWebAddress(const char* address) {
@@ -114,7 +118,9 @@ struct HostCallbacks {
     }
 
     static void WINAPI CaptureDebugString(LPCSTR text) {
-        if (activeHost) activeHost->debugOutput.emplace_back(text ? text : "");
+        if (!activeHost) return;
+        activeHost->debugOutput.emplace_back(text ? text : "");
+        activeHost->eventLog.push_back("debug " + activeHost->debugOutput.back());
     }
 };
 
@@ -179,8 +185,8 @@ bool StandInHost::Load(const std::string& path, const char* entryName) {
         Unload();
         return false;
     }
-    PatchImport(module_, "kernel32.dll", "OutputDebugStringA",
-                reinterpret_cast<const void*>(&HostCallbacks::CaptureDebugString));
+    debugOutputCaptured = PatchImport(module_, "kernel32.dll", "OutputDebugStringA",
+                                      reinterpret_cast<const void*>(&HostCallbacks::CaptureDebugString));
     BuildRecords();
     return true;
 }

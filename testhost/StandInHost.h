@@ -63,6 +63,7 @@ struct AccessServiceAnswers {
     int32_t moduleHandlesCode = 1;  // refused by default: no module instance, so no dialog
     HMODULE fallbackHandle = nullptr;
     HMODULE preferredHandle = nullptr;  // null: the loaded plug-in's own handle
+    bool onlyFallbackHandle = false;    // leave preferredHandle null in the answer
     int accessForPluginCalls = 0;
     int moduleHandlesCalls = 0;
     std::vector<uint32_t> tokensSeen;
@@ -146,6 +147,12 @@ public:
 
     // ---- debugger output of the plug-in (OutputDebugStringA)
     std::vector<std::string> debugOutput;
+    bool debugOutputCaptured = false;  // whether Load found the module's import to patch
+
+    // Every basic-service call and debug string in the order they came:
+    // "acquire NAME VERSION", "release NAME VERSION", "alloc SIZE", "free",
+    // "free null", "debug TEXT".
+    std::vector<std::string> eventLog;
 
     // Hook for a second thread (dialog answers) or extra checks around a call.
     std::function<void(int32_t selector)> beforeCall;
