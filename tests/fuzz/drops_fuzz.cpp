@@ -67,12 +67,14 @@ int32_t ConsumeParameter(FuzzedDataProvider& in) {
 
 // Pixel visits of a run, as an upper bound, to keep each execution short.
 int64_t Workload(int64_t width, int64_t height, const DropSettings& s) {
-    if (width <= 0 || height <= 0 || s.dropSize <= 0) return 0;
+    if (width <= 0 || height <= 0 || width > INT32_MAX || height > INT32_MAX || s.dropSize <= 0) return 0;
     const int64_t count = DropCount(static_cast<int32_t>(width), static_cast<int32_t>(height),
                                     s.dropAmount, s.dropSize);
     const int64_t side = std::min<int64_t>(int64_t{s.dropSize} * 2 + 2, std::max(width, height));
     const int64_t square = std::min<int64_t>(side, width) * std::min<int64_t>(side, height);
-    return count > 0 ? count * square : 0;
+    int64_t visits = 0;
+    if (count <= 0) return 0;
+    return __builtin_mul_overflow(count, square, &visits) ? INT64_MAX : visits;
 }
 
 }  // namespace
