@@ -149,3 +149,16 @@ TEST_F(InProcessRun, ModuleValuesForTheEngine) {
         EXPECT_EQ(host.Filter().Get16(L::outFirstPlane), 0);
     }
 }
+
+TEST_F(InProcessRun, AFailureInTheDialogStillWithdrawsTheRequest) {
+    askDropParameters = [](HINSTANCE, int32_t) -> int32_t { throw static_cast<int16_t>(-108); };
+    bool thrown = false;
+    try {
+        Start(true);
+    } catch (int16_t code) {
+        thrown = code == -108;  // the dispatcher's barrier turns it into the result
+    }
+    EXPECT_TRUE(thrown);
+    EXPECT_EQ(host.Filter().GetRect16(L::outRect), (HostRect{0, 0, 0, 0}));
+    EXPECT_EQ(host.requestDataCalls, 0);
+}
