@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 // The host's basic service table, as far as the plug-in calls it. The host
@@ -10,6 +11,10 @@ struct HostBasicServices {
     int32_t (*AllocHostBlock)(uint32_t size, void** block);
     int32_t (*FreeHostBlock)(void* block);
 };
+static_assert(offsetof(HostBasicServices, AcquireService) == 0);
+static_assert(offsetof(HostBasicServices, ReleaseService) == 4);
+static_assert(offsetof(HostBasicServices, AllocHostBlock) == 12);
+static_assert(offsetof(HostBasicServices, FreeHostBlock) == 16);
 
 // The host's opaque identification of this plug-in, handed to its services.
 using PluginToken = uint32_t;

@@ -2,6 +2,7 @@
 // The named service tables the plug-in calls into, laid out by position:
 // each entry is a 32-bit function pointer; entries the plug-in never calls
 // are placeholders.
+#include <cstddef>
 #include <cstdint>
 
 #include <windows.h>
@@ -25,6 +26,11 @@ struct FileListService {
     void* unused0[3];
     int32_t (*OpenWebAddress)(const char* address);
 };
+
+static_assert(offsetof(ModuleHandlePair, preferredHandle) == 4);
+static_assert(offsetof(AccessService, GetAccessForPlugin) == 8);
+static_assert(offsetof(AccessService, GetAccessModuleHandles) == 24);
+static_assert(offsetof(FileListService, OpenWebAddress) == 12);
 
 // Services of which only the name and version are used.
 struct OpaqueService;

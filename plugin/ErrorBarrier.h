@@ -18,3 +18,16 @@ void HoldCurrentFailure() noexcept;
 bool FailureHeld() noexcept;
 // Rethrows the held failure, if any, and forgets it.
 void RethrowHeldFailure();
+
+// The barrier for such a callback in one place: runs `body`; a failure is
+// held for RethrowHeldFailure and the callback answers `onFailure` to the
+// platform instead.
+template <typename Body, typename Answer>
+Answer GuardedCallback(Body&& body, Answer onFailure) noexcept {
+    try {
+        return body();
+    } catch (...) {
+        HoldCurrentFailure();
+        return onFailure;
+    }
+}

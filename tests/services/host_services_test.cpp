@@ -73,7 +73,7 @@ TEST_F(HostServices, WithoutAPluginTokenNoServiceIsAskedForOrGivenBack) {
     EXPECT_TRUE(host.acquired.empty());
     EXPECT_TRUE(host.released.empty());
     EXPECT_EQ(host.access.accessForPluginCalls, 0);
-    EXPECT_TRUE(host.eventLog.empty());
+    EXPECT_TRUE(TrackerMessages(host).empty());
 }
 
 TEST_F(HostServices, ARefusedServiceReachesTheResultCellAndTheNextCallWorks) {

@@ -250,3 +250,17 @@ TEST(ErrorBarrier, AHeldFailureIsRethrownOnceWhenControlIsBack) {
     EXPECT_FALSE(FailureHeld());
     RethrowHeldFailure();
 }
+
+TEST(ErrorBarrier, AGuardedCallbackAnswersForItsBodyOrHoldsTheFailure) {
+    EXPECT_EQ(GuardedCallback([] { return 7; }, -1), 7);
+    EXPECT_FALSE(FailureHeld());
+    EXPECT_EQ(GuardedCallback([]() -> int { throw uint32_t{0xFFFFFFFEu}; }, -1), -1);
+    ASSERT_TRUE(FailureHeld());
+    int16_t code = 0;
+    try {
+        RethrowHeldFailure();
+    } catch (...) {
+        code = ResultCodeForCurrentException();
+    }
+    EXPECT_EQ(code, -2);
+}
