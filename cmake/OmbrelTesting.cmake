@@ -18,6 +18,8 @@ function(ombrel_add_test)
   add_test(NAME ${T_NAME} COMMAND ${T_NAME})
   set_tests_properties(${T_NAME} PROPERTIES TIMEOUT 600)
   if(T_DISPLAY)
-    set_tests_properties(${T_NAME} PROPERTIES LABELS display)
+    # One window test at a time: the display has one active window and one
+    # keyboard focus, which parallel test programs would take from each other.
+    set_tests_properties(${T_NAME} PROPERTIES LABELS display RESOURCE_LOCK display)
   endif()
 endfunction()

@@ -89,7 +89,8 @@ void LoadRedirectedCommonControls() {
 bool EnsureModuleActCtx() {
     if (moduleActCtx != INVALID_HANDLE_VALUE) return true;
     BasicInformation info{};
-    if (!actctx::Query(queryContextOfAddressNoAddRef, nullptr, ownCode, basicInformation, &info, sizeof info))
+    // With the address flag the context argument carries the address.
+    if (!actctx::Query(queryContextOfAddressNoAddRef, ownCode, nullptr, basicInformation, &info, sizeof info))
         return false;
     HANDLE context = info.context;
     if (!context && !CreateModuleActCtx(&context)) return false;

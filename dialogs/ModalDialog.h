@@ -17,7 +17,6 @@ int32_t ShowModalDialog(HINSTANCE instance, int32_t templateNumber, HWND owner, 
 extern HANDLE moduleActCtx;
 // The platform lacks activation contexts: every dialog is shown directly.
 extern bool actCtxUnavailable;
-// moduleActCtx was created here rather than found. Never released: the
-// context must outlive every dialog, and the module ends with the process's
-// use of it.
+// moduleActCtx was created here rather than found. A created context is
+// kept, not released at unload: at most one per load of the module.
 extern bool actCtxCreated;

@@ -95,8 +95,8 @@ void PostCommand(HWND dialog, int item, int notification) {
 }
 
 void PostKey(DWORD thread, UINT virtualKey) {
-    HWND target = FocusOf(thread);
-    if (!target) return;
+    HWND target = nullptr;
+    WaitFor([&] { return (target = FocusOf(thread)) != nullptr; }, "a window with the keyboard focus");
     const UINT scan = MapVirtualKeyA(virtualKey, 0);
     PostMessageA(target, WM_KEYDOWN, virtualKey, 1 | (scan << 16));
     PostMessageA(target, WM_KEYUP, virtualKey, 1 | (scan << 16) | (3u << 30));

@@ -48,7 +48,8 @@ void PressItem(HWND dialog, int item);
 // Posts a raw command (item, notification code, no control window).
 void PostCommand(HWND dialog, int item, int notification = 0);
 // Posts a key press (WM_KEYDOWN/WM_KEYUP) to the window that has the focus,
-// so it passes through the modal loop's dialog-key handling.
+// so it passes through the modal loop's dialog-key handling. Waits (bounded)
+// for the thread to have the focus.
 void PostKey(DWORD thread, UINT virtualKey);
 
 // ---- the answerer

@@ -267,7 +267,7 @@ TEST_F(Resources, AboutTextHasEightLinesOf178Characters) {
     EXPECT_EQ(lines[0], "Ombrel Filter");
     EXPECT_EQ(lines[1], "");
     EXPECT_NE(lines[2].find("9.0"), std::string::npos);
-    EXPECT_NE(lines[3].find("Corvane Systems Incorporated"), std::string::npos);
+    EXPECT_NE(lines[3].find("2019-2026 Corvane Systems"), std::string::npos);
     EXPECT_NE(lines[4].find("rights"), std::string::npos);
     EXPECT_EQ(lines[5], "");
     EXPECT_FALSE(lines[6].empty());
@@ -301,7 +301,7 @@ TEST_F(Resources, EntriesNoCodeLoads) {
     for (size_t at = 0; (at = second.find(L"\\n", at)) != std::wstring::npos; at += 2) ++pairs;
     EXPECT_GE(pairs, 5u);
     EXPECT_EQ(second.substr(second.size() - 8), L"\\n\\n\\n\\n");
-    EXPECT_NE(second.find(L"Incorporated. All rights reserved."), std::wstring::npos);
+    EXPECT_NE(second.find(L"Inc. All rights reserved."), std::wstring::npos);  // rights on one line
 }
 
 namespace {

@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Takes the README's pictures of the two dialogs: each is shown by the
+# stand-in host on a private Xvfb display, captured from the screen with
+# ImageMagick, cropped to the dialog's window, and saved under docs/.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${OMBREL_BUILD_DIR:-build}
+cmake --build "$build" -j8 --target ombrel_show_dialog >/dev/null
+source scripts/test-session.sh
+ombrel_session_start "$build"
+
+shoot() {
+  local which=$1 out=$2 hold ready
+  hold=$(mktemp -u) ready=$(mktemp)
+  cmake/wine-run "$build/bin/ombrel_show_dialog.exe" "$which" --hold "$(winepath -w "$hold")" >"$ready" &
+  local pid=$!
+  for _ in $(seq 200); do grep -q READY "$ready" && break; sleep 0.1; done
+  read -r _ x y w h < <(grep READY "$ready" | tr -d '\r')
+  import -window root -crop "${w}x${h}+${x}+${y}" +repage "$out"
+  touch "$hold"
+  wait "$pid"
+  rm -f "$hold" "$ready"
+  echo "$out: ${w}x${h}"
+}
+
+shoot parameters docs/parameters-dialog.png
+shoot about docs/about-box.png
