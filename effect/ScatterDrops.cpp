@@ -1,7 +1,9 @@
-#include "effect/DropKernels.h"
+#include "effect/FastDrops.h"
 #include "effect/RainDrops.h"
 
+// The run draws with the table-driven engine; ScatterDropsDirect stays the
+// reference it is tested against.
 void ScatterDrops(uint8_t* output, const Rect32& area, int32_t rowStride,
                   uint8_t* working, const DropSettings& settings) {
-    ScatterDropsDirect(output, area, rowStride, working, settings);
+    ScatterDropsFast(output, area, rowStride, working, settings);
 }

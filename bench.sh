@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Builds and runs the benchmark of the rain-drop run: every measurement in a
+# Windows process of its own under Wine, then the table of figures.
+#   ./bench.sh [CASE...]    cases: rgb-40-20 rgb-100-100 gray-40-20 rgba-40-20
+# Installs what is missing first, like test.sh. Prints figures only.
+set -euo pipefail
+cd "$(dirname "$0")"
+scripts/setup
+build=${OMBREL_BUILD_DIR:-build}
+jobs=$(nproc); [ "$jobs" -le 8 ] || jobs=8
+cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw-i686.cmake >/dev/null
+cmake --build "$build" -j"$jobs" --target ombrel_bench >/dev/null
+
+source scripts/test-session.sh
+ombrel_session_start "$build"
+results=$(mktemp)
+trap 'rm -f "$results"; ombrel_session_stop' EXIT
+cases=("$@")
+[ ${#cases[@]} -gt 0 ] || cases=(rgb-40-20 rgb-100-100 gray-40-20 rgba-40-20)
+for c in "${cases[@]}"; do
+  for mode in copy fast direct start-dll start-inproc; do
+    echo "measuring $c $mode ..." >&2
+    wine "$build/bin/ombrel_bench.exe" --measure "$c" "$mode" | tr -d '\r' >>"$results"
+  done
+done
+wine "$build/bin/ombrel_bench.exe" --report "$(winepath -w "$results" 2>/dev/null)" | tr -d '\r'

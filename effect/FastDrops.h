@@ -1,0 +1,28 @@
+#pragma once
+// The engine that runs: the same drops as ScatterDropsDirect, byte for byte
+// in both buffers, with the per-pixel transcendental work taken from the
+// lens tables (LensTable.h) and the rest in integers.
+//
+// A drop goes the table way when it has a table (radius 1..100), its square
+// and one-pixel ring lie inside the area, and the buffers hold every pixel
+// of the area in its own row (rowStride >= width * planeCount and the last
+// row inside lastSampleIndex): then none of the direct code's clamps can
+// act. Every other drop (small areas, oversized radii, odd buffers) is drawn
+// by the direct functions themselves, RenderDropLens and SmoothDropDisk.
+#include <cstdint>
+
+#include "effect/DropKernels.h"
+#include "effect/RainDrops.h"
+
+// One drop: the lens, then the smoothing, as RenderDropLens followed by
+// SmoothDropDisk with the engine's lens factor.
+void DrawDropFast(const DropCanvas& canvas, int32_t cx, int32_t cy, int32_t radius);
+
+// Whether DrawDropFast takes the table way for this drop (for tests that
+// must know which way they exercise).
+bool DropUsesLensTable(const DropCanvas& canvas, int32_t cx, int32_t cy, int32_t radius);
+
+// The whole run, with the contract of ScatterDrops and ScatterDropsDirect:
+// the same draws, the same count and placement, the same bytes.
+void ScatterDropsFast(uint8_t* output, const Rect32& area, int32_t rowStride,
+                      uint8_t* working, const DropSettings& settings);

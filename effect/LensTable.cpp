@@ -1,0 +1,170 @@
+#include "effect/LensTable.h"
+
+#include <cmath>
+
+#include "effect/DropKernels.h"
+
+namespace {
+
+// Inside pixels of a radius, counted in integers: dx^2 + dy^2 < R^2 is the
+// same test as R > sqrt(dx^2 + dy^2) in double for these small squares (the
+// build below checks it pixel by pixel). Per row, the inside columns are
+// -m .. min(m, R - 1) with m the largest integer whose square is below
+// R^2 - dy^2.
+constexpr int32_t InsideCount(int32_t radius) {
+    int32_t n = 0;
+    for (int32_t dy = -radius; dy < radius; ++dy) {
+        const int32_t room = radius * radius - dy * dy;  // dx^2 must stay below it
+        if (room <= 0) continue;
+        int32_t low = 0, high = radius;  // low^2 < room <= high^2
+        while (high - low > 1) {
+            const int32_t mid = (low + high) / 2;
+            (mid * mid < room ? low : high) = mid;
+        }
+        n += low + (low < radius - 1 ? low : radius - 1) + 1;
+    }
+    return n;
+}
+
+constexpr int32_t TotalTaps() {
+    int32_t n = 0;
+    for (int32_t r = 1; r <= lensTableMaxRadius; ++r) n += InsideCount(r);
+    return n;
+}
+
+constexpr int32_t totalTaps = TotalTaps();
+
+// Where each radius' taps start in the shared array.
+struct TapBases {
+    int32_t at[lensTableMaxRadius + 2] = {};
+    constexpr TapBases() {
+        for (int32_t r = 1; r <= lensTableMaxRadius; ++r) at[r + 1] = at[r] + InsideCount(r);
+    }
+};
+constexpr TapBases tapBases;
+constexpr int32_t totalRows = lensTableMaxRadius * (lensTableMaxRadius + 1);  // sum of 2R
+// Exact taps are few: about one per row left of the centre, plus rare
+// coincidences. A radius that would overflow the pool goes untabulated.
+constexpr int32_t exactCapacity = 16384;
+
+LensTap taps[totalTaps];
+LensRow rows[totalRows];
+LensExactSource exactPool[exactCapacity];
+int32_t exactUsed = 0;
+
+// Offsets with a map so far; row 0, offset 0, is filled on first use.
+int32_t shadeOffsets[lensShadeRows];
+int32_t shadeRowsUsed = 0;
+
+// The map row of a zone offset, made when first needed; -1 when all rows
+// are taken (the zone table has eight offsets besides 0).
+int32_t ShadeRow(int32_t offset) {
+    if (shadeRowsUsed == 0) {
+        for (int32_t v = 0; v < 256; ++v) lensShadeMaps[0][v] = static_cast<uint8_t>(v);
+        shadeOffsets[shadeRowsUsed++] = 0;
+    }
+    for (int32_t i = 0; i < shadeRowsUsed; ++i)
+        if (shadeOffsets[i] == offset) return i;
+    if (shadeRowsUsed == lensShadeRows) return -1;
+    for (int32_t v = 0; v < 256; ++v) {
+        const int32_t shaded = v + offset;
+        lensShadeMaps[shadeRowsUsed][v] = static_cast<uint8_t>(shaded > 255 ? 255 : shaded < 0 ? 0 : shaded);
+    }
+    shadeOffsets[shadeRowsUsed] = offset;
+    return shadeRowsUsed++;
+}
+
+enum class TableState : uint8_t { unbuilt, ready, refused };
+TableState states[lensTableMaxRadius + 1];
+LensTable tables[lensTableMaxRadius + 1];
+
+// A fraction this close to 1 may round up to the next integer when the
+// centre is added (see LensTable.h).
+constexpr double nearOne = 1.0 - 1.0 / (1 << 20);
+
+bool NeedsExactSource(double v, int32_t radius) {
+    const double whole = std::floor(v);
+    if (!(whole >= -radius && whole <= radius)) return true;
+    return v - whole >= nearOne;  // v - floor(v) is exact or rounds monotonically
+}
+
+// Fills the table of one radius; false when some pixel does not fit the
+// description in LensTable.h, and the radius is then left to the direct code.
+bool Build(int32_t radius, int32_t tapBase, int32_t rowBase) {
+    // The same operations as RenderDropLens, in the same order.
+    const double k = lensFactor;
+    const double radiusD = static_cast<double>(radius);
+    const double scale = radiusD / std::log(radiusD * k + 1.0);
+
+    const int32_t exactStart = exactUsed;
+    const int32_t capacity = tapBases.at[radius + 1] - tapBase;
+    const auto refuse = [&] {
+        exactUsed = exactStart;  // the pool keeps only tables in use
+        return false;
+    };
+    int32_t n = 0;
+    for (int32_t i = 0; i < 2 * radius; ++i) {
+        const int64_t dy = int64_t{i} - radius;
+        LensRow& row = rows[rowBase + i];
+        row = {0, 0, static_cast<uint32_t>(n)};
+        bool ended = false;
+        for (int64_t dx = -radius; dx < radius; ++dx) {
+            const double dist = std::sqrt(static_cast<double>(dx * dx) + static_cast<double>(dy * dy));
+            const bool inside = radiusD > dist;
+            // The smoothing's own test, on the integer sum.
+            if (inside != (radiusD > std::sqrt(static_cast<double>(dx * dx + dy * dy)))) return refuse();
+            if (!inside) {
+                ended = row.count > 0;
+                continue;
+            }
+            if (ended || n >= capacity) return refuse();  // not one run per row
+            if (row.count == 0) row.begin = static_cast<int16_t>(dx);
+            ++row.count;
+
+            // cy - y is -dy: a pixel on the centre's row has angle atan2(+0, dx).
+            const double angle = std::atan2(static_cast<double>(-dy), static_cast<double>(dx));
+            const double r = (std::exp(dist / scale) - 1.0) / k;
+            const double a = std::cos(angle) * r;
+            const double b = -(std::sin(angle) * r);
+
+            LensTap& tap = taps[tapBase + n++];
+            const int32_t zone = DropZoneOffset(dist, radiusD, angle);
+            const int32_t shade = ShadeRow(zone);
+            if (shade < 0 || zone < -128 || zone > 127) return refuse();
+            tap.zone = static_cast<int8_t>(zone);
+            if (NeedsExactSource(a, radius) || NeedsExactSource(b, radius)) {
+                if (exactUsed >= exactCapacity) return refuse();
+                exactPool[exactUsed++] = {a, b};
+                tap.ox = tap.oy = 0;
+                tap.shade = lensExactTap;
+            } else {
+                tap.ox = static_cast<int8_t>(std::floor(a));
+                tap.oy = static_cast<int8_t>(std::floor(b));
+                tap.shade = static_cast<uint8_t>(shade);
+            }
+        }
+    }
+    if (n != capacity) return refuse();
+    tables[radius] = {radius, rows + rowBase, taps + tapBase, exactPool + exactStart, exactUsed - exactStart};
+    return true;
+}
+
+}  // namespace
+
+uint8_t lensShadeMaps[lensShadeRows][256];
+
+const LensTable* LensTableFor(int32_t radius) {
+    if (radius < 1 || radius > lensTableMaxRadius) return nullptr;
+    TableState& state = states[radius];
+    if (state == TableState::unbuilt) {
+        const int32_t tapBase = tapBases.at[radius];
+        const int32_t rowBase = (radius - 1) * radius;  // sum of 2r for r < radius
+        state = Build(radius, tapBase, rowBase) ? TableState::ready : TableState::refused;
+    }
+    return state == TableState::ready ? &tables[radius] : nullptr;
+}
+
+size_t LensTableStaticBytes() {
+    return sizeof taps + sizeof rows + sizeof exactPool + sizeof states + sizeof tables + sizeof lensShadeMaps +
+           sizeof shadeOffsets;
+}

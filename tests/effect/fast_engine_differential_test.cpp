@@ -1,0 +1,254 @@
+// The table-driven engine against the direct evaluation of the formulas:
+// identical output and working buffers (guard bytes and row padding
+// included) and the same random state afterwards, over seeded random
+// configurations, a few named runs, and drops placed where the lens'
+// source offsets round differently from the centre's addition.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "effect/DropKernels.h"
+#include "effect/FastDrops.h"
+#include "effect/LensTable.h"
+#include "effect/RainDrops.h"
+
+namespace {
+
+constexpr size_t guard = 32;
+
+// One area's pair of buffers between guard bytes, filled from a seed.
+struct Buffers {
+    int32_t width, height, planes, stride;
+    size_t size;
+    std::vector<uint8_t> output, working;
+
+    Buffers(int32_t w, int32_t h, int32_t p, int32_t rowStride, uint32_t seed)
+        : width(w), height(h), planes(p), stride(rowStride), size(static_cast<size_t>(h) * rowStride),
+          output(size + 2 * guard, 0xD1), working(size + 2 * guard, 0x2B) {
+        std::mt19937 fill(seed);
+        // Runs of equal samples and the extremes 0 and 255, so that the
+        // smoothing's skipped values and the shading's saturation occur.
+        for (size_t i = 0; i < size; ++i) {
+            const uint32_t v = fill();
+            const uint8_t s = (v & 7) == 0 ? 0 : (v & 7) == 1 ? 255 : static_cast<uint8_t>(v >> 8);
+            Out()[i] = Work()[i] = s;
+        }
+    }
+    uint8_t* Out() { return output.data() + guard; }
+    uint8_t* Work() { return working.data() + guard; }
+    DropSettings Settings(int32_t amount, int32_t dropSize) const {
+        return {planes, static_cast<int32_t>(size) - 1, amount, dropSize};
+    }
+    DropCanvas Canvas() { return {Out(), Work(), width, height, stride, planes, static_cast<int32_t>(size) - 1}; }
+};
+
+using Engine = void (*)(uint8_t*, const Rect32&, int32_t, uint8_t*, const DropSettings&);
+
+struct RunParameters {
+    int32_t amount, dropSize;
+};
+
+// Runs the same sequence of runs with both engines from the same random
+// state; empty when they agree, else what differs.
+std::string Compare(int32_t width, int32_t height, int32_t planes, int32_t stride, uint32_t fillSeed,
+                    uint32_t state, const std::vector<RunParameters>& runs) {
+    Buffers fast(width, height, planes, stride, fillSeed), direct(width, height, planes, stride, fillSeed);
+    const Rect32 area{-7, 11, -7 + height, 11 + width};
+    const auto runAll = [&](Buffers& b, Engine engine) {
+        SetDropRandomState(state);
+        for (const RunParameters& r : runs) engine(b.Out(), area, stride, b.Work(), b.Settings(r.amount, r.dropSize));
+        return DropRandomState();
+    };
+    const uint32_t fastState = runAll(fast, &ScatterDrops);
+    const uint32_t directState = runAll(direct, &ScatterDropsDirect);
+    std::string difference;
+    const auto firstDifference = [&](const std::vector<uint8_t>& a, const std::vector<uint8_t>& b,
+                                     const char* name) {
+        for (size_t i = 0; i < a.size(); ++i)
+            if (a[i] != b[i]) {
+                const long at = static_cast<long>(i) - static_cast<long>(guard);
+                char text[160];
+                std::snprintf(text, sizeof text, "%s differs at index %ld (row %ld, byte %ld): fast %d, direct %d; ",
+                              name, at, at / stride, at % stride, a[i], b[i]);
+                difference += text;
+                return;
+            }
+    };
+    firstDifference(fast.output, direct.output, "output");
+    firstDifference(fast.working, direct.working, "working copy");
+    if (fastState != directState) difference += "random state differs";
+    return difference;
+}
+
+// How many drops of a run take the table way and how many the direct way.
+struct WayCount {
+    int64_t table = 0, direct = 0;
+};
+
+void CountWays(int32_t width, int32_t height, int32_t planes, int32_t stride, uint32_t state,
+               const std::vector<RunParameters>& runs, WayCount& ways) {
+    const DropCanvas canvas{nullptr, nullptr, width, height, stride, planes, height * stride - 1};
+    SetDropRandomState(state);
+    for (const RunParameters& r : runs) {
+        if (r.dropSize <= 0) continue;
+        const int64_t count = DropCount(width, height, r.amount, r.dropSize);
+        for (int64_t i = 0; i < count; ++i) {
+            const int32_t a = DropRandom(), b = DropRandom(), c = DropRandom();
+            const Drop d = PlaceDrop(a, b, c, width, height, r.dropSize);
+            if (d.radius <= 0) continue;
+            ++(DropUsesLensTable(canvas, d.cx, d.cy, d.radius) ? ways.table : ways.direct);
+        }
+    }
+}
+
+int32_t Pick(std::mt19937& rng, int32_t low, int32_t high) {
+    return low + static_cast<int32_t>(rng() % static_cast<uint32_t>(high - low + 1));
+}
+
+}  // namespace
+
+TEST(FastEngine, MatchesTheDirectEvaluationOnRandomConfigurations) {
+    const uint32_t seed = 0x0B5E7;
+    std::mt19937 rng(seed);
+    WayCount ways;
+    for (int config = 0; config < 400; ++config) {
+        // Mostly small areas, where drops meet the edges; some larger ones
+        // where every drop fits and large radii occur.
+        const int kind = config % 8;
+        const int32_t width = kind < 4 ? Pick(rng, 1, 40) : kind < 7 ? Pick(rng, 20, 160) : Pick(rng, 200, 300);
+        const int32_t height = kind < 4 ? Pick(rng, 1, 40) : kind < 7 ? Pick(rng, 20, 160) : Pick(rng, 200, 300);
+        const int32_t planes = Pick(rng, 1, 5);
+        const int32_t tight = width * planes;
+        const int strideKind = Pick(rng, 0, 9);
+        const int32_t stride = strideKind < 4 ? tight
+                               : strideKind < 9 ? tight + Pick(rng, 1, 9)
+                                                : Pick(rng, 1, tight);  // rows that do not hold their pixels
+        std::vector<RunParameters> runs(static_cast<size_t>(Pick(rng, 1, 3)));
+        for (RunParameters& r : runs) {
+            const int sizeKind = Pick(rng, 0, 19);
+            r.dropSize = sizeKind == 0 ? 0 : sizeKind == 1 ? Pick(rng, 101, 140) : Pick(rng, 1, 100);
+            const int amountKind = Pick(rng, 0, 19);
+            r.amount = amountKind == 0 ? 0 : amountKind == 1 ? Pick(rng, 101, 300) : Pick(rng, 1, 100);
+            // Keeps the direct evaluation's share of the test run small.
+            if (kind == 7 && r.amount > 20) r.amount = Pick(rng, 1, 20);
+        }
+        const uint32_t fillSeed = rng(), state = rng();
+        std::string described = "seed " + std::to_string(seed) + " config " + std::to_string(config) + ": " +
+                                std::to_string(width) + "x" + std::to_string(height) + " planes " +
+                                std::to_string(planes) + " stride " + std::to_string(stride) + " state " +
+                                std::to_string(state) + " runs";
+        for (const RunParameters& r : runs) described += " " + std::to_string(r.amount) + "/" + std::to_string(r.dropSize);
+        ASSERT_EQ(Compare(width, height, planes, stride, fillSeed, state, runs), "") << described;
+        CountWays(width, height, planes, stride, state, runs, ways);
+    }
+    // Both ways of drawing a drop were exercised, the table way most.
+    EXPECT_GT(ways.table, 5000);
+    EXPECT_GT(ways.direct, 500);
+}
+
+TEST(FastEngine, MatchesTheDirectEvaluationOnNamedRuns) {
+    struct Case {
+        const char* name;
+        int32_t width, height, planes, stride;
+        std::vector<RunParameters> runs;
+    };
+    const Case cases[] = {
+        {"640x480 RGB, 40/20 twice", 640, 480, 3, 1920, {{40, 20}, {40, 20}}},
+        {"256x256 RGBA, 100/100", 256, 256, 4, 1024, {{100, 100}}},
+        {"300x200 gray, padded rows, 70/12 then 1/1", 300, 200, 1, 304, {{70, 12}, {1, 1}}},
+        {"211x203 five planes, padded rows, 40/20", 211, 203, 5, 1061, {{40, 20}}},
+        {"2 x 600 RGB: every drop meets an edge", 2, 600, 3, 6, {{100, 5}}},
+        {"310x290 gray, 5/140: radii past the tables", 310, 290, 1, 310, {{5, 140}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Compare(c.width, c.height, c.planes, c.stride, 99, 1, c.runs), "");
+    }
+}
+
+// Exact taps keep their doubles because adding the centre may round their
+// source across an integer: cy + b with b = -(sin(pi) * r), about -1e-14,
+// is just below cy for a small cy and rounds to cy for a large one. Drops
+// at small and large centres, checked pixel for pixel against the direct
+// code; the case table must contain centres where the plain offset would
+// be wrong, or it would not test the exact path at all.
+TEST(FastEngine, ExactTapsAtCentresWhereRoundingDiffers) {
+    const int32_t radii[] = {1, 2, 3, 7, 10, 20, 33, 64, 99, 100};
+    struct Centre {
+        int32_t column, row;  // added to R + 1
+    };
+    const Centre centres[] = {{0, 0}, {700, 0}, {0, 700}, {700, 700}, {5000, 0}, {0, 5000}, {40000, 0}};
+    int64_t roundingDiffers = 0;
+    for (const int32_t radius : radii) {
+        const LensTable* table = LensTableFor(radius);
+        ASSERT_NE(table, nullptr) << "radius " << radius;
+        for (const Centre& centre : centres) {
+                const int32_t column = centre.column, row = centre.row;
+                const int32_t cx = radius + 1 + column, cy = radius + 1 + row;
+                const int32_t width = cx + radius + 1 + 2, height = cy + radius + 1 + 1;
+                for (int32_t e = 0; e < table->exactCount; ++e) {
+                    const LensExactSource& s = table->exact[e];
+                    const auto naive = [](double v, int32_t c) { return c + static_cast<int64_t>(std::floor(v)); };
+                    if (static_cast<int64_t>(s.a + cx) != naive(s.a, cx) ||
+                        static_cast<int64_t>(cy + s.b) != naive(s.b, cy))
+                        ++roundingDiffers;
+                }
+                SCOPED_TRACE(testing::Message() << "radius " << radius << " centre " << cx << "," << cy);
+                const int32_t planes = column == 40000 ? 1 : 3;
+                const int32_t stride = width * planes + 3;
+                Buffers fast(width, height, planes, stride, radius * 31 + row), direct(width, height, planes, stride,
+                                                                                       radius * 31 + row);
+                ASSERT_TRUE(DropUsesLensTable(fast.Canvas(), cx, cy, radius));
+                DrawDropFast(fast.Canvas(), cx, cy, radius);
+                RenderDropLens(direct.Canvas(), cx, cy, radius, lensFactor);
+                SmoothDropDisk(direct.Canvas(), cx, cy, radius);
+                ASSERT_TRUE(fast.output == direct.output);
+                ASSERT_TRUE(fast.working == direct.working);
+        }
+    }
+    EXPECT_GT(roundingDiffers, 0);
+}
+
+// The tables themselves: one exact tap at least per row left of the centre
+// (sin(pi) is not 0 in double), offsets within the disk.
+TEST(FastEngine, LensTablesDescribeTheDisk) {
+    for (int32_t radius = 1; radius <= lensTableMaxRadius; ++radius) {
+        SCOPED_TRACE(testing::Message() << "radius " << radius);
+        const LensTable* t = LensTableFor(radius);
+        ASSERT_NE(t, nullptr);
+        int64_t taps = 0, exact = 0;
+        for (int32_t i = 0; i < 2 * radius; ++i) {
+            const int32_t dy = i - radius;
+            const LensRow& row = t->rows[i];
+            for (int32_t j = 0; j < row.count; ++j) {
+                const int32_t dx = row.begin + j;
+                ASSERT_LT(dx * dx + dy * dy, radius * radius);
+                const LensTap& tap = t->taps[row.first + j];
+                exact += tap.shade == lensExactTap;
+                if (tap.shade != lensExactTap) {
+                    for (int32_t v = 0; v < 256; v += 5)
+                        ASSERT_EQ(lensShadeMaps[tap.shade][v], std::min(255, std::max(0, v + tap.zone)));
+                }
+                ASSERT_LE(std::abs(tap.ox), radius);
+                ASSERT_LE(std::abs(tap.oy), radius);
+            }
+            // The run is the whole inside of the row.
+            if (row.count > 0) {
+                const int32_t before = row.begin - 1, after = row.begin + row.count;
+                EXPECT_GE(before * before + dy * dy, radius * radius);
+                EXPECT_TRUE(after == radius || after * after + dy * dy >= radius * radius);
+            }
+            taps += row.count;
+        }
+        EXPECT_EQ(exact, t->exactCount);
+        EXPECT_GE(t->exactCount, radius - 1);  // the centre's row, left of it
+        EXPECT_NEAR(static_cast<double>(taps), 3.14159265 * radius * radius, 4.0 * radius + 4);
+    }
+    EXPECT_EQ(LensTableFor(0), nullptr);
+    EXPECT_EQ(LensTableFor(lensTableMaxRadius + 1), nullptr);
+}
