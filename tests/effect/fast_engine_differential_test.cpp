@@ -164,6 +164,7 @@ TEST(FastEngine, MatchesTheDirectEvaluationOnNamedRuns) {
         {"211x203 five planes, padded rows, 40/20", 211, 203, 5, 1061, {{40, 20}}},
         {"2 x 600 RGB: every drop meets an edge", 2, 600, 3, 6, {{100, 5}}},
         {"310x290 gray, 5/140: radii past the tables", 310, 290, 1, 310, {{5, 140}}},
+        {"2x1 gray, an amount below 0 that counts no drop: no draw", 2, 1, 1, 2, {{-2000000000, 10}, {40, 1}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -127,6 +127,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint32_t randomState = in.ConsumeIntegral<uint32_t>();
     if (Workload(width, height, settings) > (int64_t{1} << 21)) return -1;  // too slow to be useful
 
+    if (std::getenv("DROPS_FUZZ_VERBOSE"))
+        std::fprintf(stderr, "area %d %d %d %d, stride %lld, planes %d, bytes %lld, amount %d, size %d, state %u\n",
+                     area.top, area.left, area.bottom, area.right, static_cast<long long>(stride), planes,
+                     static_cast<long long>(bytes), settings.dropAmount, settings.dropSize, randomState);
+
     GuardedBuffer output(static_cast<size_t>(bytes)), working(static_cast<size_t>(bytes));
     GuardedBuffer referenceOutput(static_cast<size_t>(bytes)), referenceWorking(static_cast<size_t>(bytes));
     for (size_t i = 0; i < output.Size(); ++i)
