@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "testhost/DialogAnswerer.h"
 #include "testhost/StandInHost.h"
 
 using namespace testhost;
@@ -68,7 +69,15 @@ TEST_F(HostServices, TheAccessServiceIsAcquiredOnceAndReleasedOnceAtUnload) {
 
 TEST_F(HostServices, WithoutAPluginTokenNoServiceIsAskedForOrGivenBack) {
     host.Filter().Put32(layout::pluginToken, 0);
-    for (int32_t selector : {1, 2, 3, 4, 5, 6}) host.Call(selector);
+    for (int32_t selector : {1, 2, 4, 5, 6}) host.Call(selector);
+    {
+        // Without a token the module's own instance holds the parameters
+        // dialog, so Start shows it; it is cancelled.
+        DialogAnswerer answerer(AnswerParameters("", "", true));
+        host.Call(3);
+        answerer.Join();
+        for (const std::string& f : answerer.Failures()) ADD_FAILURE() << f;
+    }
     host.Unload();
     EXPECT_TRUE(host.acquired.empty());
     EXPECT_TRUE(host.released.empty());
