@@ -18,7 +18,7 @@ trap 'rm -f "$results"; ombrel_session_stop' EXIT
 cases=("$@")
 [ ${#cases[@]} -gt 0 ] || cases=(rgb-40-20 rgb-100-100 gray-40-20 rgba-40-20)
 for c in "${cases[@]}"; do
-  for mode in copy fast direct start-dll start-inproc; do
+  for mode in copy copy-fresh fast direct start-dll start-dll-rowcopy start-inproc; do
     echo "measuring $c $mode ..." >&2
     wine "$build/bin/ombrel_bench.exe" --measure "$c" "$mode" | tr -d '\r' >>"$results"
   done

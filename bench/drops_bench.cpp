@@ -9,13 +9,17 @@
 // fast (ScatterDrops, the engine that runs), direct (ScatterDropsDirect, the
 // formulas evaluated per pixel visit), start-dll (the Start call through
 // Ombrel.dll and the stand-in host, parameters as stored after load, since
-// the host cannot answer a dialog), start-inproc (the same filter run linked
-// into this program, the dialog's answer scripted, so any parameters).
+// the host cannot answer a dialog), start-dll-rowcopy (the same, the pixels
+// delivered by a block copy instead of the stand-in host's per-sample
+// loop), start-inproc (the filter run linked into this program, the
+// dialog's answer scripted, so any parameters), copy-fresh (what the run's
+// working copy costs: malloc, memcpy into the new block, free).
 #include <windows.h>
 #include <psapi.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -105,9 +109,34 @@ using RequestData = int16_t (*)();
 RequestData hostRequestData = nullptr;
 double deliverySeconds = 0;
 
+// A host that hands over its pixels at the speed of a block copy: when the
+// request is the whole document with all its planes, its rows are copied
+// into a buffer kept from call to call (as a host keeps its tiles), and the
+// record is filled as the stand-in host fills it. Anything else goes to the
+// stand-in host.
+bool deliverByRowCopy = false;
+int rowCopyDeliveries = 0;
+std::vector<uint8_t> rowCopyStorage;
+
+int16_t RowCopyRequestData() {
+    namespace L = testhost::layout;
+    testhost::StandInHost& h = *testhost::StandInHost::Active();
+    testhost::Document& doc = h.GetDocument();
+    const testhost::HostRect r = h.WideBlockInUse() ? h.Wide().GetRect32(L::wideOutRect) : h.Filter().GetRect16(L::outRect);
+    const bool whole = r.top == 0 && r.left == 0 && r.bottom == doc.height && r.right == doc.width &&
+                       h.Filter().Get16(L::outFirstPlane) == 0 && h.Filter().Get16(L::outLastPlane) == doc.planes - 1;
+    if (!whole) return hostRequestData();
+    rowCopyStorage.resize(doc.pixels.size());
+    std::memcpy(rowCopyStorage.data(), doc.pixels.data(), doc.pixels.size());
+    h.Filter().PutPtr(L::outPixels, rowCopyStorage.data());
+    h.Filter().Put32(L::outRowStride, doc.width * doc.planes);
+    ++rowCopyDeliveries;
+    return 0;
+}
+
 int16_t TimedRequestData() {
     const double t0 = Now();
-    const int16_t code = hostRequestData();
+    const int16_t code = deliverByRowCopy ? RowCopyRequestData() : hostRequestData();
     deliverySeconds += Now() - t0;
     return code;
 }
@@ -135,7 +164,23 @@ int Measure(const Case& c, const std::string& mode) {
     const int repeats = mode == "direct" ? 3 : 7;
     Measurement m;
 
-    if (mode == "copy" || mode == "fast" || mode == "direct") {
+    if (mode == "copy-fresh") {
+        // What the filter run's working copy costs: allocate, copy, free.
+        const testhost::Document doc = Synthetic(c);
+        for (int i = 0; i < repeats; ++i) {
+            const Memory before = ProcessMemory();
+            const double t0 = Now();
+            uint8_t* copy = static_cast<uint8_t*>(std::malloc(bytes));
+            if (!copy) return 1;
+            std::memcpy(copy, doc.pixels.data(), bytes);
+            asm volatile("" : : "r"(copy) : "memory");  // the copy is used: keep it
+            const Memory during = ProcessMemory();
+            std::free(copy);
+            m.seconds.push_back(Now() - t0);
+            if (i == 0) m.growth = GrowthOf(before, during);
+        }
+        m.buffersBefore = rowsTimesStride;
+    } else if (mode == "copy" || mode == "fast" || mode == "direct") {
         // Nothing is freed before the first timed call, so that the
         // process' peak is its current size and the call's growth shows.
         const testhost::Document doc = Synthetic(c);
@@ -166,8 +211,9 @@ int Measure(const Case& c, const std::string& mode) {
             m.note = text;
             m.seconds.erase(m.seconds.begin());
         }
-    } else if (mode == "start-dll" || mode == "start-inproc") {
-        const bool dll = mode == "start-dll";
+    } else if (mode == "start-dll" || mode == "start-dll-rowcopy" || mode == "start-inproc") {
+        const bool dll = mode != "start-inproc";
+        deliverByRowCopy = mode == "start-dll-rowcopy";
         if (dll && (c.amount != 40 || c.size != 20)) {
             std::printf("RESULT %s %s n/a\n", c.name, mode.c_str());
             return 0;
@@ -209,9 +255,10 @@ int Measure(const Case& c, const std::string& mode) {
             m.seconds.push_back(Now() - t0);
             m.delivery.push_back(deliverySeconds);
             if (i == 0) m.growth = GrowthOf(before, ProcessMemory());
-            if (result != 0 || host.requestDataCalls != i + 1) {
+            const int requests = host.requestDataCalls + rowCopyDeliveries;
+            if (result != 0 || requests != i + 1) {
                 std::fprintf(stderr, "%s %s: Start returned %d and requested %d times\n", c.name, mode.c_str(),
-                             result, host.requestDataCalls);
+                             result, requests);
                 return 1;
             }
         }
@@ -253,9 +300,10 @@ int Report(const char* file) {
 
     std::printf("Lens tables: %.2f MB of static storage for radii 1..%d (pages are touched only for radii in use)\n\n",
                 LensTableStaticBytes() / 1048576.0, lensTableMaxRadius);
-    const char* modes[] = {"start-dll", "start-inproc", "fast", "direct", "copy"};
-    const char* labels[] = {"Start via DLL + host", "Start in-process", "ScatterDrops (fast)",
-                            "ScatterDropsDirect", "block copy (memcpy)"};
+    const char* modes[] = {"start-dll", "start-dll-rowcopy", "start-inproc", "fast", "direct", "copy", "copy-fresh"};
+    const char* labels[] = {"Start via DLL + host", "Start via DLL, row copy", "Start in-process",
+                            "ScatterDrops (fast)", "ScatterDropsDirect", "block copy (memcpy)",
+                            "malloc + copy + free"};
     for (const Case& c : cases) {
         const double rowsTimesStride = double(c.width) * c.planes * c.height;
         std::printf("%s: %d x %d, %d plane%s, %d/%d, rows x stride = %.1f MB\n", c.name, c.width, c.height, c.planes,
@@ -264,7 +312,7 @@ int Report(const char* file) {
                     "peak MB (2 x rows x stride)");
         const Row& direct = rows[c.name]["direct"];
         const Row& copy = rows[c.name]["copy"];
-        for (int i = 0; i < 5; ++i) {
+        for (int i = 0; i < 7; ++i) {
             const Row& r = rows[c.name][modes[i]];
             if (!r.available) {
                 std::printf("  %-22s %10s\n", labels[i], "n/a");

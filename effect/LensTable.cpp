@@ -91,7 +91,10 @@ bool NeedsExactSource(double v, int32_t radius) {
 // Fills the table of one radius; false when some pixel does not fit the
 // description in LensTable.h, and the radius is then left to the direct code.
 bool Build(int32_t radius, int32_t tapBase, int32_t rowBase) {
-    // The same operations as RenderDropLens, in the same order.
+    // The same operations as RenderDropLens, in the same order, written as
+    // the same expressions so that the compiler makes the same library
+    // calls (it turns the sine and cosine of one angle into one sincos in
+    // both places).
     const double k = lensFactor;
     const double radiusD = static_cast<double>(radius);
     const double scale = radiusD / std::log(radiusD * k + 1.0);
@@ -126,6 +129,10 @@ bool Build(int32_t radius, int32_t tapBase, int32_t rowBase) {
             const double r = (std::exp(dist / scale) - 1.0) / k;
             const double a = std::cos(angle) * r;
             const double b = -(std::sin(angle) * r);
+
+            // The source stays within a pixel of the square (r < R), which
+            // keeps every sum with a centre inside 32 bits.
+            if (!(std::fabs(a) <= radius + 1) || !(std::fabs(b) <= radius + 1)) return refuse();
 
             LensTap& tap = taps[tapBase + n++];
             const int32_t zone = DropZoneOffset(dist, radiusD, angle);

@@ -11,9 +11,9 @@
 // the table keeps ox = floor(a) and the fast engine takes cx + ox. For a drop
 // whose square lies inside the area, cx + ox >= cx - R >= 0, so trunc and
 // floor agree whenever the rounded sum stays below the next integer n + 1.
-// The exact sum lies in [n, n + frac(a)]; every double of magnitude below
-// 2^32 (cx is a 32-bit value and |a| <= 100) is spaced at most 2^-21 apart,
-// so a sum with frac(a) < 1 - 2^-20 rounds to a value below n + 1 and
+// The exact sum lies in [n, n + frac(a)]; the doubles of magnitude below
+// 2^32 (cx is a 32-bit value, and |a| <= R + 1 is checked) lie at most 2^-21
+// apart, so a sum with frac(a) < 1 - 2^-20 rounds to a value below n + 1 and
 // truncates to n. Taps whose frac(a) or frac(b) reaches 1 - 2^-20 are marked
 // exact and keep their doubles; the engine evaluates them as the direct code
 // does, for whatever centre. The row works the same way with
