@@ -65,7 +65,7 @@ int32_t ConsumeParameter(FuzzedDataProvider& in) {
     }
 }
 
-// Pixel visits of a run, as an upper bound, to keep each execution short.
+// Pixel visits of a run, as an upper bound.
 int64_t Workload(int64_t width, int64_t height, const DropSettings& s) {
     if (width <= 0 || height <= 0 || width > INT32_MAX || height > INT32_MAX || s.dropSize <= 0) return 0;
     const int64_t count = DropCount(static_cast<int32_t>(width), static_cast<int32_t>(height),
@@ -125,7 +125,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     settings.dropAmount = ConsumeParameter(in);
     settings.dropSize = ConsumeParameter(in);
     const uint32_t randomState = in.ConsumeIntegral<uint32_t>();
-    if (Workload(width, height, settings) > (int64_t{1} << 21)) return -1;  // too slow to be useful
+    // Sample visits, bounded so that each execution stays short.
+    int64_t visits = 0;
+    if (__builtin_mul_overflow(Workload(width, height, settings), int64_t{std::max(planes, 1)}, &visits) ||
+        visits > (int64_t{1} << 21))
+        return -1;
 
     if (std::getenv("DROPS_FUZZ_VERBOSE"))
         std::fprintf(stderr, "area %d %d %d %d, stride %lld, planes %d, bytes %lld, amount %d, size %d, state %u\n",
