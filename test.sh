@@ -6,10 +6,17 @@ cd "$(dirname "$0")"
 scripts/setup
 build=${OMBREL_BUILD_DIR:-build}
 jobs=$(nproc); [ "$jobs" -le 8 ] || jobs=8
+native=${OMBREL_NATIVE_BUILD_DIR:-build-native}
 
 cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw-i686.cmake >/dev/null
 cmake --build "$build" -j"$jobs"
+# The checking build of the engine for this machine: sanitizers and fuzzing.
+CC=clang CXX=clang++ cmake -S . -B "$native" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$native" -j"$jobs"
 
 source scripts/test-session.sh
 ombrel_session_start "$build"
-ctest --test-dir "$build" --output-on-failure -j"$jobs" "$@"
+status=0
+ctest --test-dir "$native" --output-on-failure -j"$jobs" "$@" || status=$?
+ctest --test-dir "$build" --output-on-failure -j"$jobs" "$@" || status=$?
+exit $status

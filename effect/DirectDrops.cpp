@@ -65,7 +65,9 @@ int64_t DropCount(int32_t width, int32_t height, int32_t dropAmount, int32_t dro
     int64_t dividend = 0;
     if (__builtin_mul_overflow(int64_t{width} * height, int64_t{dropAmount}, &dividend))
         dividend = std::numeric_limits<int64_t>::max();
-    const int64_t divisor = int64_t{dropSize} * dropSize * 100;
+    // A divisor past the 64-bit range exceeds every dividend: quotient 0.
+    int64_t divisor = 0;
+    if (__builtin_mul_overflow(int64_t{dropSize} * dropSize, int64_t{100}, &divisor)) return 1;
     return dividend / divisor + 1;
 }
 

@@ -263,6 +263,7 @@ void ScatterDropsFast(uint8_t* output, const Rect32& area, int32_t rowStride,
         return PlaceDrop(a, b, c, canvas.width, canvas.height, settings.dropSize);
     };
     // (Fetching further ahead measured no faster.)
+    if (count <= 0) return;  // only a negative amount counts no drop: no draw either
     Drop next = place();
     if (buffersHoldArea) PrefetchSquare(canvas, next);
     for (int64_t i = 0; i < count; ++i) {

@@ -1,5 +1,6 @@
 #include "testhost/StandInHost.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
@@ -47,7 +48,7 @@ struct HostCallbacks {
         ++Host().cancelTestCalls;
         return Host().cancelAnswer;
     }
-    static int16_t RequestData() { return Host().DeliverRequest(); }
+    static int16_t RequestData() { return Host().lastDeliveryCode = Host().DeliverRequest(); }
 
     static int32_t AcquireService(const char* name, int32_t version, const void** table) {
         StandInHost& h = Host();
@@ -57,6 +58,7 @@ struct HostCallbacks {
         if (refused != h.refusedServices.end()) return refused->second;
         auto offered = h.offered_.find(name);
         *table = offered != h.offered_.end() ? offered->second : &genericServiceTable;
+        h.granted.push_back({name, version});
         return 0;
     }
     static int32_t ReleaseService(const char* name, int32_t version) {
@@ -267,8 +269,11 @@ int16_t StandInHost::DeliverRequest() {
     const int32_t planes = requestedLastPlane - requestedFirstPlane + 1;
     const int64_t width = static_cast<int64_t>(r.right) - r.left;
     const int64_t height = static_cast<int64_t>(r.bottom) - r.top;
-    const int64_t stride = width * (planes > 0 ? planes : 0) + rowPadding;
-    const int64_t bytes = (width > 0 && height > 0 && stride > 0) ? height * stride : 0;
+    const int64_t packed = width * (planes > 0 ? planes : 0) + rowPadding;
+    const int64_t stride = layoutRowStride && *layoutRowStride > 0 ? *layoutRowStride : packed;
+    // Past 2^31 rows or row bytes the product below could leave 64 bits.
+    const bool huge = width > INT32_MAX || height > INT32_MAX || stride > INT32_MAX;
+    const int64_t bytes = huge ? INT64_MAX : (width > 0 && height > 0 && stride > 0) ? height * stride : 0;
     if (planes <= 0 || bytes > (int64_t{1} << 30)) return -108;  // more than this host will hand out
 
     delivered_.rect = r;
@@ -283,15 +288,21 @@ int16_t StandInHost::DeliverRequest() {
                 const int64_t dx = r.left + x, dy = r.top + y, dk = requestedFirstPlane + k;
                 const bool inside = dx >= 0 && dy >= 0 && dx < document_.width && dy < document_.height &&
                                     dk >= 0 && dk < document_.planes;
-                out[y * stride + x * planes + k] =
-                    inside ? document_.At(static_cast<int32_t>(dx), static_cast<int32_t>(dy), static_cast<int32_t>(dk)) : 0;
+                const int64_t at = y * stride + x * planes + k;
+                if (at < bytes)  // overlapping rows: the last row's tail lies past the buffer
+                    out[at] = inside ? document_.At(static_cast<int32_t>(dx), static_cast<int32_t>(dy),
+                                                    static_cast<int32_t>(dk))
+                                     : 0;
             }
         }
         // Row padding keeps a recognisable value so stray writes show.
         for (int64_t p = width * planes; p < stride; ++p) out[y * stride + p] = 0xA5;
     }
+    delivered_.storageAsDelivered = delivered_.storage;
     filter_.PutPtr(outPixels, reportNoPixels ? nullptr : out);
-    filter_.Put32(outRowStride, rowStrideOverride ? rowStrideOverride : delivered_.rowStride);
+    filter_.Put32(outRowStride, rowStrideOverride ? rowStrideOverride
+                                : layoutRowStride ? *layoutRowStride
+                                                  : delivered_.rowStride);
     if (wide)
         wide_.PutRect32(wideOutRect, r);
     else

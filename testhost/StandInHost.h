@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -39,6 +40,7 @@ struct DeliveredArea {
     int32_t firstPlane = 0, planes = 0;
     int32_t rowStride = 0;
     std::vector<uint8_t> storage;  // guard, rows * rowStride bytes, guard
+    std::vector<uint8_t> storageAsDelivered;  // `storage` as requestData handed it over
 
     static constexpr size_t guardSize = 256;
     static constexpr uint8_t guardByte = 0xC7;
@@ -119,6 +121,13 @@ public:
     int16_t requestDataCode = 0;            // non-zero: refuse delivery with this code
     uint8_t cancelAnswer = 0;               // cancelTest's answer
     bool reportNoPixels = false;            // deliver, but leave outPixels null
+    // When set, the delivered rows are laid out this many bytes apart
+    // and this is the reported outRowStride: the buffer really is rows x
+    // stride bytes (rows overlap when it is below width x planes; when it
+    // is zero or negative the rows are packed and the value only reported).
+    // Unlike rowStrideOverride, the report is true to the buffer.
+    std::optional<int32_t> layoutRowStride;
+    int16_t lastDeliveryCode = 0;           // what the last requestData returned
     DeliveredArea& Delivered() { return delivered_; }
     int requestDataCalls = 0, cancelTestCalls = 0;
     HostRect requestedRect{};
@@ -130,6 +139,7 @@ public:
     // ---- basic services
     void* BasicServicesTable() { return basicTable_; }
     std::vector<ServiceCall> acquired, released;
+    std::vector<ServiceCall> granted;  // the acquisitions that succeeded
     std::map<std::string, int32_t> refusedServices;  // name -> code returned
     void OfferService(const std::string& name, const void* table) { offered_[name] = table; }
     // Blocks

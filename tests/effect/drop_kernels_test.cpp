@@ -68,6 +68,8 @@ TEST(DropCount, WorkedValues) {
         {30000, 30000, 100, 2, 225000001},
         {640, 480, 0, 20, 1},                 // amount 0 only changes the count
         {640, 480, 100, 100, 31},             // 30,720,000 / 1,000,000 = 30.72
+        {160, 160, 65535, 2147483647, 1},     // size * size * 100 is past 64 bits
+        {1, 1, 1, 303700050, 1},              // the smallest size whose divisor overflows
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " " << c.amount << "/" << c.size);

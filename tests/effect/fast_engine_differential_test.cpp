@@ -165,6 +165,7 @@ TEST(FastEngine, MatchesTheDirectEvaluationOnNamedRuns) {
         {"2 x 600 RGB: every drop meets an edge", 2, 600, 3, 6, {{100, 5}}},
         {"90x70, nine planes (smoothed by the direct code)", 90, 70, 9, 90 * 9 + 5, {{60, 10}}},
         {"310x290 gray, 5/140: radii past the tables", 310, 290, 1, 310, {{5, 140}}},
+        {"2x1 gray, an amount below 0 that counts no drop: no draw", 2, 1, 1, 2, {{-2000000000, 10}, {40, 1}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
