@@ -282,7 +282,19 @@ int16_t StandInHost::DeliverRequest() {
     delivered_.rowStride = static_cast<int32_t>(stride);
     delivered_.storage.assign(static_cast<size_t>(bytes) + 2 * DeliveredArea::guardSize, DeliveredArea::guardByte);
     uint8_t* out = delivered_.Pixels();
+    // Rows that lie wholly in the document with all of its planes are one
+    // block copy; the rest are built sample by sample.
+    const bool wholePlanes = requestedFirstPlane == 0 && planes == document_.planes;
+    const bool columnsInside = r.left >= 0 && r.right <= document_.width;
     for (int64_t y = 0; y < height && bytes; ++y) {
+        const int64_t dy = r.top + y;
+        const int64_t rowBytes = width * planes;
+        if (wholePlanes && columnsInside && dy >= 0 && dy < document_.height && y * stride + rowBytes <= bytes) {
+            std::memcpy(out + y * stride, &document_.At(r.left, static_cast<int32_t>(dy), 0),
+                        static_cast<size_t>(rowBytes));
+            for (int64_t p = rowBytes; p < stride && y * stride + p < bytes; ++p) out[y * stride + p] = 0xA5;
+            continue;
+        }
         for (int64_t x = 0; x < width; ++x) {
             for (int32_t k = 0; k < planes; ++k) {
                 const int64_t dx = r.left + x, dy = r.top + y, dk = requestedFirstPlane + k;
