@@ -183,26 +183,34 @@ void SmoothDropDisk(const DropCanvas& canvas, int32_t cx, int32_t cy, int32_t ra
     }
 }
 
-void ScatterDropsDirect(uint8_t* output, const Rect32& area, int32_t rowStride,
-                        uint8_t* working, const DropSettings& settings) {
+bool CanvasForRun(uint8_t* output, const Rect32& area, int32_t rowStride, uint8_t* working,
+                  const DropSettings& settings, DropCanvas& canvas) {
     const int64_t width = int64_t{area.right} - area.left;
     const int64_t height = int64_t{area.bottom} - area.top;
     if (width <= 0 || height <= 0 || width > std::numeric_limits<int32_t>::max() ||
         height > std::numeric_limits<int32_t>::max())
-        return;
-    if (rowStride <= 0 || settings.planeCount <= 0 || settings.lastSampleIndex < 0) return;
-    // Every radius would be 0 (or the count's divisor 0): no drop could
-    // change a pixel, so none is drawn and no draw is taken.
-    if (settings.dropSize <= 0) return;
+        return false;
+    if (rowStride <= 0 || settings.planeCount <= 0 || settings.lastSampleIndex < 0) return false;
+    if (settings.dropSize <= 0) return false;
+    canvas = DropCanvas{output, working, static_cast<int32_t>(width), static_cast<int32_t>(height),
+                        rowStride, settings.planeCount, settings.lastSampleIndex};
+    return true;
+}
 
-    const DropCanvas canvas{output, working, static_cast<int32_t>(width), static_cast<int32_t>(height),
-                            rowStride, settings.planeCount, settings.lastSampleIndex};
+Drop DrawNextDrop(const DropCanvas& canvas, int32_t dropSize) {
+    const int32_t a = DropRandom();
+    const int32_t b = DropRandom();
+    const int32_t c = DropRandom();
+    return PlaceDrop(a, b, c, canvas.width, canvas.height, dropSize);
+}
+
+void ScatterDropsDirect(uint8_t* output, const Rect32& area, int32_t rowStride,
+                        uint8_t* working, const DropSettings& settings) {
+    DropCanvas canvas{};
+    if (!CanvasForRun(output, area, rowStride, working, settings, canvas)) return;
     const int64_t count = DropCount(canvas.width, canvas.height, settings.dropAmount, settings.dropSize);
     for (int64_t i = 0; i < count; ++i) {
-        const int32_t a = DropRandom();
-        const int32_t b = DropRandom();
-        const int32_t c = DropRandom();
-        const Drop drop = PlaceDrop(a, b, c, canvas.width, canvas.height, settings.dropSize);
+        const Drop drop = DrawNextDrop(canvas, settings.dropSize);
         RenderDropLens(canvas, drop.cx, drop.cy, drop.radius, lensFactor);
         SmoothDropDisk(canvas, drop.cx, drop.cy, drop.radius);
     }

@@ -90,6 +90,16 @@ void AdjustPixelBrightness(uint8_t* pixel, int32_t planeCount, int32_t offset);
 void SmoothDropDisk(const DropCanvas& canvas, int32_t cx, int32_t cy, int32_t radius);
 
 // ---- the whole run
+// The canvas of one run, or false when the run is refused before any draw:
+// an empty or oversized area, a stride or plane count that is not positive,
+// no valid index, or a dropSize of 0 or less (every radius would be 0, and
+// the count's divisor too, so no drop could change a pixel).
+bool CanvasForRun(uint8_t* output, const Rect32& area, int32_t rowStride, uint8_t* working,
+                  const DropSettings& settings, DropCanvas& canvas);
+
+// The next drop of the sequence: three draws, then PlaceDrop.
+Drop DrawNextDrop(const DropCanvas& canvas, int32_t dropSize);
+
 // The reference engine behind ScatterDrops, with the same contract.
 void ScatterDropsDirect(uint8_t* output, const Rect32& area, int32_t rowStride,
                         uint8_t* working, const DropSettings& settings);

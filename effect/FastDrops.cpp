@@ -241,27 +241,13 @@ void DrawDropFast(const DropCanvas& canvas, int32_t cx, int32_t cy, int32_t radi
 
 void ScatterDropsFast(uint8_t* output, const Rect32& area, int32_t rowStride,
                       uint8_t* working, const DropSettings& settings) {
-    // The same refusals as ScatterDropsDirect, before any draw.
-    const int64_t width = int64_t{area.right} - area.left;
-    const int64_t height = int64_t{area.bottom} - area.top;
-    if (width <= 0 || height <= 0 || width > std::numeric_limits<int32_t>::max() ||
-        height > std::numeric_limits<int32_t>::max())
-        return;
-    if (rowStride <= 0 || settings.planeCount <= 0 || settings.lastSampleIndex < 0) return;
-    if (settings.dropSize <= 0) return;
-
-    const DropCanvas canvas{output, working, static_cast<int32_t>(width), static_cast<int32_t>(height),
-                            rowStride, settings.planeCount, settings.lastSampleIndex};
+    DropCanvas canvas{};
+    if (!CanvasForRun(output, area, rowStride, working, settings, canvas)) return;
     const bool buffersHoldArea = BuffersHoldArea(canvas);
     const int64_t count = DropCount(canvas.width, canvas.height, settings.dropAmount, settings.dropSize);
     // Placement takes only draws, so each drop is placed one ahead and its
     // square fetched into the cache while the drop before it is drawn.
-    const auto place = [&] {
-        const int32_t a = DropRandom();
-        const int32_t b = DropRandom();
-        const int32_t c = DropRandom();
-        return PlaceDrop(a, b, c, canvas.width, canvas.height, settings.dropSize);
-    };
+    const auto place = [&] { return DrawNextDrop(canvas, settings.dropSize); };
     // (Fetching further ahead measured no faster.)
     if (count <= 0) return;  // only a negative amount counts no drop: no draw either
     Drop next = place();
