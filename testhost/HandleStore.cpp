@@ -5,6 +5,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "testhost/ServiceTable.h"
 #include "testhost/StandInHost.h"
 
 namespace testhost {
@@ -18,12 +19,7 @@ HandleStore& Store() {
     return *activeStore;
 }
 
-int32_t UnexpectedHandleEntry() {
-    std::fprintf(stderr, "stand-in host: the plug-in called a handle service entry it never should\n");
-    std::abort();
-}
-
-void* handleTable[16];
+ServiceTableOf<16> handleTable;
 
 // Above the 2 GB a 32-bit program can address: a handle taken for a pointer
 // faults at once.
@@ -84,19 +80,18 @@ struct HandleCallbacks {
 HandleStore::HandleStore(StandInHost& host) : next_(firstHandleValue) {
     if (activeStore) throw std::logic_error("only one handle store at a time");
     activeStore = this;
-    for (auto& e : handleTable) e = reinterpret_cast<void*>(&UnexpectedHandleEntry);
-    handleTable[0] = reinterpret_cast<void*>(&HandleCallbacks::CreateHandle);
-    handleTable[1] = reinterpret_cast<void*>(&HandleCallbacks::DestroyHandle);
-    handleTable[3] = reinterpret_cast<void*>(&HandleCallbacks::LockHandle);
-    handleTable[4] = reinterpret_cast<void*>(&HandleCallbacks::HandleSize);
-    host.OfferService(serviceName, handleTable);
+    handleTable.Set(0, &HandleCallbacks::CreateHandle);
+    handleTable.Set(1, &HandleCallbacks::DestroyHandle);
+    handleTable.Set(3, &HandleCallbacks::LockHandle);
+    handleTable.Set(4, &HandleCallbacks::HandleSize);
+    host.OfferService(serviceName, handleTable.entries);
 }
 
 HandleStore::~HandleStore() { activeStore = nullptr; }
 
 HandleStore* HandleStore::Active() { return activeStore; }
 
-const void* HandleStore::Table() const { return handleTable; }
+const void* HandleStore::Table() const { return handleTable.entries; }
 
 bool HandleStore::Block::GuardsIntact() const {
     for (size_t i = 0; i < guardSize; ++i)

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "testhost/HandleStore.h"
+#include "testhost/ServiceTable.h"
 #include "testhost/StandInHost.h"
 
 namespace testhost {
@@ -18,12 +19,7 @@ PropertyStore& Store() {
     return *activeStore;
 }
 
-int32_t UnexpectedPropertyEntry() {
-    std::fprintf(stderr, "stand-in host: the plug-in called a property service entry it never should\n");
-    std::abort();
-}
-
-void* propertyTable[16];
+ServiceTableOf<16> propertyTable;
 
 }  // namespace
 
@@ -79,10 +75,9 @@ struct PropertyCallbacks {
 PropertyStore::PropertyStore(StandInHost& host, HandleStore& handles) : handles_(handles) {
     if (activeStore) throw std::logic_error("only one property store at a time");
     activeStore = this;
-    for (auto& e : propertyTable) e = reinterpret_cast<void*>(&UnexpectedPropertyEntry);
-    propertyTable[1] = reinterpret_cast<void*>(&PropertyCallbacks::ReadProperty);
-    propertyTable[2] = reinterpret_cast<void*>(&PropertyCallbacks::WriteProperty);
-    host.OfferService(serviceName, propertyTable);
+    propertyTable.Set(1, &PropertyCallbacks::ReadProperty);
+    propertyTable.Set(2, &PropertyCallbacks::WriteProperty);
+    host.OfferService(serviceName, propertyTable.entries);
 }
 
 PropertyStore::~PropertyStore() { activeStore = nullptr; }

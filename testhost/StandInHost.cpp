@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "testhost/ImportPatch.h"
+#include "testhost/ServiceTable.h"
 
 namespace testhost {
 
@@ -17,21 +18,6 @@ StandInHost& Host() {
     if (!activeHost) std::abort();  // a plug-in calling back after its host is gone
     return *activeHost;
 }
-
-// A service table whose entries are all this: any call the plug-in should
-// never make shows up as a failed test instead of a jump to nowhere.
-int32_t UnexpectedServiceEntry() {
-    std::fprintf(stderr, "stand-in host: the plug-in called a service entry it never should\n");
-    std::abort();
-}
-
-template <size_t N>
-struct ServiceTableOf {
-    void* entries[N];
-    ServiceTableOf() {
-        for (auto& e : entries) e = reinterpret_cast<void*>(&UnexpectedServiceEntry);
-    }
-};
 
 ServiceTableOf<16> genericServiceTable;
 ServiceTableOf<16> accessServiceTable;
