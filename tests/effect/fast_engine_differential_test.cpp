@@ -16,36 +16,13 @@
 #include "effect/FastDrops.h"
 #include "effect/LensTable.h"
 #include "effect/RainDrops.h"
+#include "tests/effect/GuardedBuffers.h"
 
 namespace {
 
-constexpr size_t guard = 32;
-
-// One area's pair of buffers between guard bytes, filled from a seed.
-struct Buffers {
-    int32_t width, height, planes, stride;
-    size_t size;
-    std::vector<uint8_t> output, working;
-
-    Buffers(int32_t w, int32_t h, int32_t p, int32_t rowStride, uint32_t seed)
-        : width(w), height(h), planes(p), stride(rowStride), size(static_cast<size_t>(h) * rowStride),
-          output(size + 2 * guard, 0xD1), working(size + 2 * guard, 0x2B) {
-        std::mt19937 fill(seed);
-        // Runs of equal samples and the extremes 0 and 255, so that the
-        // smoothing's skipped values and the shading's saturation occur.
-        for (size_t i = 0; i < size; ++i) {
-            const uint32_t v = fill();
-            const uint8_t s = (v & 7) == 0 ? 0 : (v & 7) == 1 ? 255 : static_cast<uint8_t>(v >> 8);
-            Out()[i] = Work()[i] = s;
-        }
-    }
-    uint8_t* Out() { return output.data() + guard; }
-    uint8_t* Work() { return working.data() + guard; }
-    DropSettings Settings(int32_t amount, int32_t dropSize) const {
-        return {planes, static_cast<int32_t>(size) - 1, amount, dropSize};
-    }
-    DropCanvas Canvas() { return {Out(), Work(), width, height, stride, planes, static_cast<int32_t>(size) - 1}; }
-};
+using enginetest::GuardedBuffers;
+using enginetest::Samples;
+constexpr size_t guard = GuardedBuffers::guardSize;
 
 using Engine = void (*)(uint8_t*, const Rect32&, int32_t, uint8_t*, const DropSettings&);
 
@@ -57,9 +34,10 @@ struct RunParameters {
 // state; empty when they agree, else what differs.
 std::string Compare(int32_t width, int32_t height, int32_t planes, int32_t stride, uint32_t fillSeed,
                     uint32_t state, const std::vector<RunParameters>& runs) {
-    Buffers fast(width, height, planes, stride, fillSeed), direct(width, height, planes, stride, fillSeed);
+    GuardedBuffers fast(width, height, planes, stride, fillSeed, Samples::withExtremes),
+        direct(width, height, planes, stride, fillSeed, Samples::withExtremes);
     const Rect32 area{-7, 11, -7 + height, 11 + width};
-    const auto runAll = [&](Buffers& b, Engine engine) {
+    const auto runAll = [&](GuardedBuffers& b, Engine engine) {
         SetDropRandomState(state);
         for (const RunParameters& r : runs) engine(b.Out(), area, stride, b.Work(), b.Settings(r.amount, r.dropSize));
         return DropRandomState();
@@ -203,8 +181,9 @@ TEST(FastEngine, ExactTapsAtCentresWhereRoundingDiffers) {
                 SCOPED_TRACE(testing::Message() << "radius " << radius << " centre " << cx << "," << cy);
                 const int32_t planes = column == 40000 ? 1 : 3;
                 const int32_t stride = width * planes + 3;
-                Buffers fast(width, height, planes, stride, radius * 31 + row), direct(width, height, planes, stride,
-                                                                                       radius * 31 + row);
+                const uint32_t seed = radius * 31 + row;
+                GuardedBuffers fast(width, height, planes, stride, seed, Samples::withExtremes),
+                    direct(width, height, planes, stride, seed, Samples::withExtremes);
                 ASSERT_TRUE(DropUsesLensTable(fast.Canvas(), cx, cy, radius));
                 DrawDropFast(fast.Canvas(), cx, cy, radius);
                 RenderDropLens(direct.Canvas(), cx, cy, radius, lensFactor);

@@ -11,41 +11,18 @@
 
 #include "effect/DropKernels.h"
 #include "effect/RainDrops.h"
+#include "tests/effect/GuardedBuffers.h"
 
 namespace {
 
-constexpr size_t guardSize = 64;
-constexpr uint8_t outputGuard = 0xD1, workingGuard = 0x2B;
+using enginetest::GuardedBuffers;
+constexpr size_t guardSize = GuardedBuffers::guardSize;
 
-// Output and working copy of one area, each between guard bytes.
-struct GuardedBuffers {
-    int32_t width, height, planes, stride;
-    size_t size;
-    std::vector<uint8_t> output, working;
-
-    GuardedBuffers(int32_t w, int32_t h, int32_t p, int32_t rowStride, uint32_t seed)
-        : width(w), height(h), planes(p), stride(rowStride), size(static_cast<size_t>(h) * rowStride),
-          output(size + 2 * guardSize, outputGuard), working(size + 2 * guardSize, workingGuard) {
-        std::mt19937 fill(seed);
-        for (size_t i = 0; i < size; ++i) Out()[i] = Work()[i] = static_cast<uint8_t>(fill());
-    }
-    uint8_t* Out() { return output.data() + guardSize; }
-    uint8_t* Work() { return working.data() + guardSize; }
-    DropSettings Settings(int32_t amount, int32_t size_) const {
-        return {planes, static_cast<int32_t>(size) - 1, amount, size_};
-    }
-    void Run(int32_t amount, int32_t dropSize) {
-        const Rect32 area{5, -3, 5 + height, -3 + width};  // only width and height count
-        ScatterDrops(Out(), area, stride, Work(), Settings(amount, dropSize));
-    }
-    bool GuardsIntact() const {
-        for (size_t i = 0; i < guardSize; ++i)
-            if (output[i] != outputGuard || output[output.size() - 1 - i] != outputGuard ||
-                working[i] != workingGuard || working[working.size() - 1 - i] != workingGuard)
-                return false;
-        return true;
-    }
-};
+// Runs the product engine on the whole area; only width and height count.
+void Scatter(GuardedBuffers& b, int32_t amount, int32_t dropSize) {
+    const Rect32 area{5, -3, 5 + b.height, -3 + b.width};
+    ScatterDrops(b.Out(), area, b.stride, b.Work(), b.Settings(amount, dropSize));
+}
 
 uint64_t Fnv1a(const uint8_t* data, size_t size) {
     uint64_t h = 1469598103934665603ull;
@@ -69,7 +46,7 @@ TEST(ScatterDrops, TakesThreeDrawsPerDropAndRadiusZeroChangesNothing) {
     const uint32_t after1203 = DropRandomState();
 
     SetDropRandomState(1);
-    b.Run(100, 1);
+    Scatter(b, 100, 1);
     EXPECT_EQ(DropRandomState(), after1203);
     EXPECT_EQ(b.output, before);
 }
@@ -78,7 +55,7 @@ TEST(ScatterDrops, DropSizeZeroDrawsNothingAndTakesNoDraw) {
     GuardedBuffers b(30, 30, 1, 30, 8);
     const std::vector<uint8_t> output = b.output, working = b.working;
     SetDropRandomState(1);
-    b.Run(40, 0);
+    Scatter(b, 40, 0);
     EXPECT_EQ(DropRandomState(), 1u);
     EXPECT_EQ(b.output, output);
     EXPECT_EQ(b.working, working);
@@ -87,10 +64,10 @@ TEST(ScatterDrops, DropSizeZeroDrawsNothingAndTakesNoDraw) {
 TEST(ScatterDrops, ConsecutiveRunsContinueTheSequence) {
     GuardedBuffers first(64, 48, 3, 192, 9), second(64, 48, 3, 192, 9), again(64, 48, 3, 192, 9);
     SetDropRandomState(1);
-    first.Run(40, 20);
-    second.Run(40, 20);
+    Scatter(first, 40, 20);
+    Scatter(second, 40, 20);
     SetDropRandomState(1);
-    again.Run(40, 20);
+    Scatter(again, 40, 20);
     EXPECT_EQ(again.output, first.output);
     EXPECT_NE(second.output, first.output);
 }
@@ -114,7 +91,7 @@ TEST(ScatterDrops, SmallAreasStayInsideTheirBuffers) {
         GuardedBuffers b(width, height, planes, stride, rng());
         const std::vector<uint8_t> output = b.output, working = b.working;
         SetDropRandomState(rng());
-        b.Run(amount, dropSize);
+        Scatter(b, amount, dropSize);
         ASSERT_TRUE(b.GuardsIntact());
         if (stride >= tight) {
             for (int32_t y = 0; y < height; ++y)
