@@ -1,0 +1,16 @@
+#pragma once
+// Whether a file holds the whole of its picture, from its structure alone:
+// libvips reads only the header before the pixels are wanted, and a
+// truncated file would otherwise be found out only while it renders.
+#include <cstddef>
+#include <cstdint>
+
+namespace frontend {
+
+enum class Completeness { complete, truncated, unknown };
+
+// PNG: the chunks run to IEND. JPEG: the markers and scans run to EOI.
+// WebP: the RIFF size fits the file. Other formats: unknown.
+Completeness CompletenessOf(const uint8_t* bytes, size_t size);
+
+}  // namespace frontend

@@ -1,0 +1,35 @@
+#pragma once
+// The programs the command starts (Xvfb, the server under Wine, the Wine
+// prefix's first boot): each in a process group of its own, so a Ctrl-C at
+// the terminal reaches the command alone, which then stops them by process
+// id; and each ends with the command should it be killed outright.
+#include <sys/types.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace frontend {
+
+struct SpawnRequest {
+    std::vector<std::string> argv;  // argv[0] is looked up in PATH
+    std::vector<std::string> env;   // the whole environment
+    int in = -1, out = -1, err = -1;  // -1: /dev/null
+    int passedFd = -1;                // handed over as descriptor 3
+};
+
+// The process id, or -1 with `problem` set.
+pid_t Spawn(const SpawnRequest& request, std::string& problem);
+
+// This process' environment with `set` replacing or adding variables.
+std::vector<std::string> EnvironmentWith(const std::vector<std::pair<std::string, std::string>>& set);
+
+// Children to stop when the command is interrupted; only these, by pid.
+void TrackChild(pid_t pid, int signal);
+void UntrackChild(pid_t pid);
+void StopTrackedChildren();
+
+// Waits for `pid`; false when it has not ended within `timeoutMs`.
+bool WaitForExit(pid_t pid, int timeoutMs, int& status);
+
+}  // namespace frontend
