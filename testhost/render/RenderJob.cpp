@@ -19,6 +19,13 @@ double Milliseconds(LARGE_INTEGER from, LARGE_INTEGER to) {
     return 1000.0 * static_cast<double>(to.QuadPart - from.QuadPart) / static_cast<double>(frequency.QuadPart);
 }
 
+// The plug-in copies the delivered pixels into a block of its own, and when
+// that block cannot be had it renders nothing yet reports success. So the
+// server takes a block of that size before Start and gives it up only when
+// the plug-in asks for the pixels, right before the plug-in allocates its
+// copy: a picture with no room for its second copy fails plainly instead.
+void* workingCopyReserve = nullptr;
+
 // The host's requestData, timed: rendering starts when the plug-in asks for
 // the pixels, after its dialog has closed.
 using RequestData = int16_t (*)();
@@ -27,6 +34,8 @@ LARGE_INTEGER requestedAt{};
 
 int16_t TimedRequestData() {
     QueryPerformanceCounter(&requestedAt);
+    std::free(workingCopyReserve);
+    workingCopyReserve = nullptr;
     return hostRequestData();
 }
 
@@ -71,6 +80,15 @@ JobOutcome Drive(testhost::StandInHost& host, const renderprotocol::JobHeader& j
     if (parameters) return Failed("the plug-in's Parameters call " + PlainResult(parameters), parameters);
     const int16_t prepare = host.Call(2, 0);
     if (prepare) return Failed("the plug-in's Prepare call " + PlainResult(prepare), prepare);
+
+    workingCopyReserve = std::malloc(static_cast<size_t>(renderprotocol::ImageBytes(job.width, job.height, job.planes)));
+    if (!workingCopyReserve) return Failed("there is not enough memory for the plug-in's working copy of the picture");
+    struct ReserveRelease {
+        ~ReserveRelease() {
+            std::free(workingCopyReserve);
+            workingCopyReserve = nullptr;
+        }
+    } releaseOnEveryPath;
 
     ParametersRequest request;
     request.amount = Typed(job.amount);
