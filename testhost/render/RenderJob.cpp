@@ -6,6 +6,7 @@
 #include <new>
 #include <utility>
 
+#include "testhost/ImportPatch.h"
 #include "testhost/PluginDiscovery.h"
 #include "testhost/render/ParametersAnswer.h"
 
@@ -25,6 +26,26 @@ double Milliseconds(LARGE_INTEGER from, LARGE_INTEGER to) {
 // the plug-in asks for the pixels, right before the plug-in allocates its
 // copy: a picture with no room for its second copy fails plainly instead.
 void* workingCopyReserve = nullptr;
+
+// The parameters dialog as the plug-in's own call saw it: whether it was
+// created, and what it ended with (amount in the low half, size in the
+// high, -1 when cancelled). The answering thread only polls, so a dialog
+// answered within its polling interval would otherwise be misreported.
+INT_PTR dialogEnd = -1;
+bool dialogEnded = false, dialogCreated = false;
+DLGPROC pluginDialogProcedure = nullptr;
+
+INT_PTR CALLBACK WatchedDialogProcedure(HWND dialog, UINT message, WPARAM first, LPARAM second) {
+    if (message == WM_INITDIALOG) dialogCreated = true;
+    return pluginDialogProcedure(dialog, message, first, second);
+}
+
+INT_PTR WINAPI WatchedDialogBoxParamA(HINSTANCE instance, LPCSTR name, HWND owner, DLGPROC procedure, LPARAM value) {
+    pluginDialogProcedure = procedure;
+    dialogEnd = DialogBoxParamA(instance, name, owner, procedure ? &WatchedDialogProcedure : nullptr, value);
+    dialogEnded = true;
+    return dialogEnd;
+}
 
 // The host's requestData, timed: rendering starts when the plug-in asks for
 // the pixels, after its dialog has closed.
@@ -71,6 +92,9 @@ std::string Typed(int32_t value) { return value == 0 ? std::string() : std::to_s
 
 JobOutcome Drive(testhost::StandInHost& host, const renderprotocol::JobHeader& job) {
     namespace L = testhost::layout;
+    dialogEnded = dialogCreated = false;
+    const bool dialogWatched = testhost::PatchImport(host.Module(), "user32.dll", "DialogBoxParamA",
+                                                     reinterpret_cast<const void*>(&WatchedDialogBoxParamA));
     hostRequestData = reinterpret_cast<RequestData>(host.Filter().GetPtr(L::requestData));
     host.Filter().PutPtr(L::requestData, reinterpret_cast<const void*>(&TimedRequestData));
 
@@ -99,7 +123,8 @@ JobOutcome Drive(testhost::StandInHost& host, const renderprotocol::JobHeader& j
     QueryPerformanceCounter(&started);
     const int16_t start = host.Call(3, 0);
     QueryPerformanceCounter(&ended);
-    const ParametersReport dialog = answer.Finish();
+    ParametersReport dialog = answer.Finish();
+    dialog.shown = dialog.shown || dialogCreated;
     if (!dialog.failures.empty() || dialog.refused) return Failed(WhyNothingRendered(dialog));
     if (start) return Failed("the plug-in's Start call " + PlainResult(start), start);
     if (host.requestDataCalls == 0) return Failed(WhyNothingRendered(dialog));
@@ -112,8 +137,13 @@ JobOutcome Drive(testhost::StandInHost& host, const renderprotocol::JobHeader& j
     h.width = job.width;
     h.height = job.height;
     h.planes = job.planes;
-    h.amount = std::atoi(dialog.amount.c_str());
-    h.size = std::atoi(dialog.size.c_str());
+    if (dialogWatched && dialogEnded && dialogEnd >= 0) {
+        h.amount = static_cast<int32_t>(dialogEnd & 0xFFFF);
+        h.size = static_cast<int32_t>(dialogEnd >> 16);
+    } else {  // the fields as last seen
+        h.amount = std::atoi(dialog.amount.c_str());
+        h.size = std::atoi(dialog.size.c_str());
+    }
     h.reserved = 0;
     h.startMilliseconds = Milliseconds(started, ended);
     h.renderMilliseconds = Milliseconds(requestedAt, ended);
