@@ -253,6 +253,8 @@ int16_t StandInHost::DeliverRequest() {
 
     const HostRect r = overrideDelivered ? deliveredRect : requestedRect;
     const int32_t planes = requestedLastPlane - requestedFirstPlane + 1;
+    if (deliverInPlace && DeliverInPlace(r, planes)) return 0;
+    delivered_.inPlace = nullptr;
     const int64_t width = static_cast<int64_t>(r.right) - r.left;
     const int64_t height = static_cast<int64_t>(r.bottom) - r.top;
     const int64_t packed = width * (planes > 0 ? planes : 0) + rowPadding;
@@ -308,7 +310,30 @@ int16_t StandInHost::DeliverRequest() {
     return 0;
 }
 
+bool StandInHost::DeliverInPlace(const HostRect& r, int32_t planes) {
+    using namespace layout;
+    const bool inside = r.left >= 0 && r.top >= 0 && r.left < r.right && r.top < r.bottom &&
+                        r.right <= document_.width && r.bottom <= document_.height;
+    if (!inside || requestedFirstPlane != 0 || planes != document_.planes || rowPadding != 0 || layoutRowStride)
+        return false;
+    const int64_t stride = int64_t{document_.width} * document_.planes;
+    if (stride > INT32_MAX) return false;
+    delivered_ = DeliveredArea{};
+    delivered_.rect = r;
+    delivered_.planes = planes;
+    delivered_.rowStride = static_cast<int32_t>(stride);
+    delivered_.inPlace = &document_.At(r.left, r.top, 0);
+    filter_.PutPtr(outPixels, reportNoPixels ? nullptr : delivered_.inPlace);
+    filter_.Put32(outRowStride, rowStrideOverride ? rowStrideOverride : delivered_.rowStride);
+    if (WideBlockInUse())
+        wide_.PutRect32(wideOutRect, r);
+    else
+        filter_.PutRect16(outRect, r);
+    return true;
+}
+
 void StandInHost::CommitDelivered() {
+    if (delivered_.inPlace) return;
     const HostRect r = delivered_.rect;
     for (int32_t y = r.top; y < r.bottom; ++y)
         for (int32_t x = r.left; x < r.right; ++x)

@@ -41,11 +41,16 @@ struct DeliveredArea {
     int32_t rowStride = 0;
     std::vector<uint8_t> storage;  // guard, rows * rowStride bytes, guard
     std::vector<uint8_t> storageAsDelivered;  // `storage` as requestData handed it over
+    // Set when the rows were handed over in the document itself (then
+    // `storage` is empty and the plug-in's writes are the document's).
+    uint8_t* inPlace = nullptr;
 
     static constexpr size_t guardSize = 256;
     static constexpr uint8_t guardByte = 0xC7;
-    uint8_t* Pixels() { return storage.data() + guardSize; }
-    size_t Size() const { return storage.size() - 2 * guardSize; }
+    uint8_t* Pixels() { return inPlace ? inPlace : storage.data() + guardSize; }
+    size_t Size() const {
+        return inPlace ? static_cast<size_t>(rect.bottom - rect.top) * rowStride : storage.size() - 2 * guardSize;
+    }
     bool GuardsIntact() const;
     uint8_t At(int32_t x, int32_t y, int32_t k) const {
         return storage[guardSize + static_cast<size_t>(y) * rowStride + static_cast<size_t>(x) * planes + k];
@@ -127,13 +132,19 @@ public:
     // is zero or negative the rows are packed and the value only reported).
     // Unlike rowStrideOverride, the report is true to the buffer.
     std::optional<int32_t> layoutRowStride;
+    // When set, a request for rows and columns inside the document with all
+    // of its planes is answered with a pointer into the document (the stride
+    // its row), as an editor does with its own image: nothing of the image's
+    // size is copied, and the plug-in's writes land in the document. Other
+    // requests are delivered as copies.
+    bool deliverInPlace = false;
     int16_t lastDeliveryCode = 0;           // what the last requestData returned
     DeliveredArea& Delivered() { return delivered_; }
     int requestDataCalls = 0, cancelTestCalls = 0;
     HostRect requestedRect{};
     int32_t requestedFirstPlane = -1, requestedLastPlane = -1;
     // Copies the delivered pixels back into the document, as a host does when
-    // a run has ended.
+    // a run has ended (nothing to do for rows delivered in place).
     void CommitDelivered();
 
     // ---- basic services
@@ -171,6 +182,7 @@ private:
     friend struct HostCallbacks;
     void BuildRecords();
     int16_t DeliverRequest();
+    bool DeliverInPlace(const HostRect& r, int32_t planes);
 
     HMODULE module_ = nullptr;
     using EntryPoint = void (*)(int32_t, void*, intptr_t*, int16_t*);

@@ -21,11 +21,14 @@ namespace renderprotocol {
 
 constexpr uint32_t protocolVersion = 1;
 
-// The largest width x height x planes the 32-bit server takes: it holds the
-// image twice (the document and the plug-in's working copy) besides the
-// plug-in's own tables, in the address space a large-address-aware program
-// has under Wine. Also keeps rows x stride well below 2^31 for the plug-in.
-constexpr uint64_t maxImageBytes = uint64_t{1} << 30;
+// The largest width x height x planes the 32-bit server takes (768 MiB:
+// 201 megapixels RGBA, 268 RGB). It holds the image twice, the document and
+// the plug-in's working copy, besides the plug-in's own tables, in the
+// address space a large-address-aware program has under Wine, where pictures
+// of 928 MiB still render and 960 MiB find no room for the second copy
+// (./bench.sh --capacity); the rest is margin for the libraries a display
+// brings. Also keeps rows x stride well below 2^31 for the plug-in.
+constexpr uint64_t maxImageBytes = uint64_t{768} << 20;
 // Longer FAIL texts are a broken stream, not a message.
 constexpr uint32_t maxFailTextBytes = 4096;
 
