@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "frontend/TempFiles.h"
+#include "frontend/Trace.h"
 #include "testhost/render/RenderProtocol.h"
 
 namespace frontend {
@@ -89,10 +90,12 @@ void SendAll(const std::vector<Job>& jobs, const CommandLine& line, ServerLink& 
             queue.Push(std::move(sent));
             continue;
         }
+        Trace("decoding", job.index);
         if (!DecodePicture(job.input, pixels, sent.metadata, sent.notes, sent.problem)) {
             queue.Push(std::move(sent));
             continue;
         }
+        Trace("decoded", job.index);
         if (!greeted) {
             linkUp = greeting.Wait(maxBytes);
             greeted = true;
@@ -113,6 +116,7 @@ void SendAll(const std::vector<Job>& jobs, const CommandLine& line, ServerLink& 
             linkUp = link.Write(&tag, sizeof tag) && link.Write(&header, sizeof header) &&
                      link.Write(pixels.data.get(), pixels.Bytes());
             sent.sent = linkUp;
+            Trace("sent", job.index);
             if (!linkUp) sent.problem = link.WhyStopped();
         } else {
             sent.problem = "not rendered: " + link.WhyStopped();
@@ -162,12 +166,14 @@ bool Receive(const Sent& sent, ServerLink& link, const CommandLine& line, Report
                                                         : "the render server answered with a picture of another size");
         return false;
     }
+    Trace("result coming", job.index);
     Pixels pixels = AllocatePixels(int(done.width), int(done.height), int(done.planes));
     if (!link.Read(pixels.data.get(), pixels.Bytes())) {
         linkUp = false;
         report.Failed(job.index, job.input, link.WhyStopped());
         return false;
     }
+    Trace("result received", job.index);
     std::string problem, notes = sent.notes;
     TempFile temp(job.target.path, problem);
     if (!temp.Opened() ||
@@ -176,6 +182,7 @@ bool Receive(const Sent& sent, ServerLink& link, const CommandLine& line, Report
         report.Failed(job.index, job.input, problem);
         return false;
     }
+    Trace("result written", job.index);
     const int planes = int(done.planes);
     report.Written(job.index, job.input + " -> " + job.target.path + ": " + std::to_string(done.width) + " x " +
                                   std::to_string(done.height) + " pixels, " + std::to_string(planes) + " plane" +
@@ -199,6 +206,7 @@ void RenderJobs(const std::vector<Job>& jobs, const CommandLine& line, ServerLin
     if (!link.Read(&tag, sizeof tag)) {
         whyNot = link.WhyStopped();
     } else if (tag == rp::helloTag) {
+        Trace("server ready");
         rp::HelloHeader hello{};
         linkUp = link.Read(&hello, sizeof hello) && hello.protocolVersion == rp::protocolVersion;
         if (!linkUp) whyNot = "the render server speaks another protocol version";

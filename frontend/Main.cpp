@@ -22,6 +22,7 @@
 #include "frontend/Report.h"
 #include "frontend/ServerLink.h"
 #include "frontend/TempFiles.h"
+#include "frontend/Trace.h"
 #include "testhost/render/RenderProtocol.h"
 
 namespace {
@@ -144,6 +145,7 @@ int main(int argc, char** argv) {
         jobs.push_back(job);
     }
 
+    Trace("inputs checked");
     if (!jobs.empty()) {
         PrivateDisplay ownDisplay;
         ServerLink link;
@@ -152,6 +154,7 @@ int main(int argc, char** argv) {
             !PrepareRenderPrefix(places, display, problem) || !link.Start(places, display, {}, problem)) {
             for (const Job& job : jobs) report.Failed(job.index, job.input, "not rendered: " + problem);
         } else {
+            Trace("server started");
             RenderJobs(jobs, line, link, report);
             const int status = link.Finish(10000);
             if (status != 0 && report.FailedCount() == 0)
@@ -159,6 +162,7 @@ int main(int argc, char** argv) {
                                " after every picture was written");
         }
     }
+    Trace("done");
     report.Summary();
     return report.FailedCount() ? 1 : 0;
 }
