@@ -90,6 +90,19 @@ int Make(int argc, char** argv) {
     }
     if (orientation != 1) stored.set(VIPS_META_ORIENTATION, orientation);
     if (artist) stored.set("exif-ifd0-Artist", artist);
+    // libvips makes an EXIF block of those fields when it writes a JPEG;
+    // the other formats carry only a block the picture already has.
+    if (orientation != 1 || artist) {
+        void* jpeg = nullptr;
+        size_t jpegLength = 0;
+        stored.cast(VIPS_FORMAT_UCHAR).write_to_buffer(".jpg", &jpeg, &jpegLength);
+        const VImage withExif = VImage::new_from_buffer(jpeg, jpegLength, "");
+        stored = stored.copy();  // the one written above is no longer to be changed
+        size_t exifLength = 0;
+        const void* exif = withExif.get_blob(VIPS_META_EXIF_NAME, &exifLength);
+        vips_image_set_blob_copy(stored.get_image(), VIPS_META_EXIF_NAME, exif, exifLength);
+        g_free(jpeg);
+    }
     if (xmp) vips_image_set_blob_copy(stored.get_image(), VIPS_META_XMP_NAME, xmp, std::strlen(xmp));
     stored.write_to_file(out);
     return 0;
