@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <vips/vips8>
 
 #include "frontend/FileEnds.h"
@@ -137,12 +139,32 @@ void SetBlob(VImage& image, const char* name, const std::vector<uint8_t>& bytes)
     if (!bytes.empty()) vips_image_set_blob_copy(image.get_image(), name, bytes.data(), bytes.size());
 }
 
+// libvips' warnings are not shown: the errors reported say more. But a part
+// of a picture that could not be decoded is only a warning to libvips (it
+// goes on with the rest), and a result with a hole in it is no success.
+std::mutex warningLock;
+std::string tileError;
+
+void NoteWarning(const gchar*, GLogLevelFlags, const gchar* message, gpointer) {
+    if (!message || !std::strstr(message, "error in tile")) return;
+    std::lock_guard<std::mutex> hold(warningLock);
+    if (tileError.empty()) tileError = message;
+}
+
+// The tile error since the last call, if any.
+std::string TakeTileError() {
+    std::lock_guard<std::mutex> hold(warningLock);
+    std::string error;
+    error.swap(tileError);
+    return error;
+}
+
 }  // namespace
 
 bool StartImageLibrary(const char* program) {
     if (VIPS_INIT(program)) return false;
     g_log_set_handler("VIPS", GLogLevelFlags(G_LOG_LEVEL_WARNING | G_LOG_LEVEL_MESSAGE | G_LOG_LEVEL_INFO),
-                      [](const gchar*, GLogLevelFlags, const gchar*, gpointer) {}, nullptr);
+                      NoteWarning, nullptr);
     // Pictures are read once and never again: the operation cache would only hold memory.
     vips_cache_set_max(0);
     return true;
@@ -206,6 +228,7 @@ bool DecodePicture(const std::string& path, Pixels& pixels, Metadata& metadata, 
         metadata.yres = image.yres();
 
         size_t bytes = 0;
+        TakeTileError();
         void* data = image.write_to_memory(&bytes);
         pixels.width = image.width();
         pixels.height = image.height();
@@ -213,6 +236,14 @@ bool DecodePicture(const std::string& path, Pixels& pixels, Metadata& metadata, 
         pixels.data = {static_cast<uint8_t*>(data), g_free};
         if (bytes != pixels.Bytes()) {
             problem = "decoded to an unexpected size";
+            return false;
+        }
+        const std::string tileError = TakeTileError();
+        if (!tileError.empty()) {
+            int x = 0, y = 0;
+            problem = std::sscanf(tileError.c_str(), "error in tile %d x %d", &x, &y) == 2
+                          ? "is damaged: its pixels from row " + std::to_string(y) + " on cannot be decoded"
+                          : "is damaged: part of the picture cannot be decoded";
             return false;
         }
     } catch (const VError& e) {
