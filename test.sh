@@ -10,8 +10,10 @@ native=${OMBREL_NATIVE_BUILD_DIR:-build-native}
 
 cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw-i686.cmake >/dev/null
 cmake --build "$build" -j"$jobs"
-# The checking build of the engine for this machine: sanitizers and fuzzing.
-CC=clang CXX=clang++ cmake -S . -B "$native" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# The checking build of the engine for this machine (sanitizers and fuzzing)
+# and the render command's front end, whose tests run the Windows build's server.
+CC=clang CXX=clang++ cmake -S . -B "$native" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DOMBREL_WINDOWS_BIN="$PWD/$build/bin" >/dev/null
 cmake --build "$native" -j"$jobs"
 
 source scripts/test-session.sh

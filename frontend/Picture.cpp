@@ -33,10 +33,16 @@ std::string PlainCause(const std::string& vipsMessage) {
     std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
     const std::string detail = FirstLine(vipsMessage);
     for (const char* sign : {"premature end", "truncated", "not enough data", "unexpected end", "end of file",
-                             "read error", "out of data"})
+                             "out of data"})
         if (lower.find(sign) != std::string::npos)
             return "is truncated: the file ends before the picture does (" + detail + ")";
     return "cannot be decoded: " + detail;
+}
+
+// The same, for a picture whose header read well.
+std::string PlainDecodeCause(const std::string& vipsMessage) {
+    const std::string cause = PlainCause(vipsMessage);
+    return cause.compare(0, 13, "is truncated:") == 0 ? cause : "is damaged: its pixels " + cause;
 }
 
 // The file on its own, before libvips: the reasons a user can act on.
@@ -247,7 +253,7 @@ bool DecodePicture(const std::string& path, Pixels& pixels, Metadata& metadata, 
             return false;
         }
     } catch (const VError& e) {
-        problem = PlainCause(e.what());
+        problem = PlainDecodeCause(e.what());
         vips_error_clear();
         return false;
     }
