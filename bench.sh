@@ -2,6 +2,10 @@
 # Builds and runs the benchmark of the rain-drop run: every measurement in a
 # Windows process of its own under Wine, then the table of figures.
 #   ./bench.sh [CASE...]    cases: rgb-40-20 rgb-100-100 gray-40-20 rgba-40-20
+#   ./bench.sh --server [MIB]   the render server: pixels through its pipes
+#                               (MIB each way, 72 by default), cost per job
+#   ./bench.sh --capacity [MIB...]  the largest picture the render server's
+#                               32-bit process renders, tried size by size
 # Installs what is missing first, like test.sh. Prints figures only.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -9,6 +13,23 @@ scripts/setup
 build=${OMBREL_BUILD_DIR:-build}
 jobs=$(nproc); [ "$jobs" -le 8 ] || jobs=8
 cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw-i686.cmake >/dev/null
+
+case ${1:-} in
+  --server)
+    cmake --build "$build" -j"$jobs" --target ombrel_render_server >/dev/null
+    source scripts/test-session.sh
+    ombrel_session_start "$build"
+    python3 bench/render_server_bench.py cmake/wine-run "$build/bin/ombrel_render_server.exe" "${@:2}"
+    exit ;;
+  --capacity)
+    cmake --build "$build" -j"$jobs" --target ombrel_render_capacity_bench >/dev/null
+    source scripts/test-session.sh
+    ombrel_session_start "$build"
+    sizes=("${@:2}")
+    [ ${#sizes[@]} -gt 0 ] || sizes=(768 896 928 960 1024)
+    wine "$build/bin/ombrel_render_capacity_bench.exe" "${sizes[@]}" | tr -d '\r'
+    exit ;;
+esac
 cmake --build "$build" -j"$jobs" --target ombrel_bench >/dev/null
 
 source scripts/test-session.sh

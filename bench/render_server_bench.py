@@ -66,6 +66,15 @@ class Server:
         t3 = time.perf_counter()
         return header, (t1 - t0, t2 - t1, t3 - t2)
 
+    def peak_resident_mib(self):
+        """The server's peak resident memory (Linux's VmHWM of the process
+        that wine-run and wine end up as, by exec, under the same id)."""
+        with open(f"/proc/{self.process.pid}/status") as status:
+            for line in status:
+                if line.startswith("VmHWM:"):
+                    return int(line.split()[1]) / 1024
+        return float("nan")
+
     def close(self):
         self.process.stdin.write(BYE)
         self.process.stdin.close()
@@ -114,6 +123,8 @@ def main():
             print(f"[{pipe}] {width} x {height} RGB ({mib:.0f} MiB): in {1000 * send:.0f} ms ({mib / send:.0f} MiB/s), "
                   f"answer after {1000 * answer:.0f} ms (Start {header[6]:.0f} ms, rendering {header[7]:.0f} ms), "
                   f"out {1000 * receive:.0f} ms ({mib / receive:.0f} MiB/s)")
+        print(f"[{pipe}] the server's peak resident memory {server.peak_resident_mib():.0f} MiB "
+              f"(a picture of {mib:.0f} MiB, held twice during Start)")
         status = server.close()
         if status:
             print(f"[{pipe}] server exit status {status}")

@@ -152,26 +152,55 @@ JobOutcome Drive(testhost::StandInHost& host, const renderprotocol::JobHeader& j
 
 }  // namespace
 
-JobOutcome RenderPicture(const renderprotocol::JobHeader& job, testhost::Document& picture) {
-    testhost::StandInHost host;
-    JobOutcome outcome;
-    bool handedOver = false;
-    try {
-        std::string problem;
-        if (!testhost::LoadAsHostDoes(host, ImageModeOf(job.planes), &problem))
-            return Failed("cannot load the plug-in: " + problem);
-        host.access.moduleHandlesCode = 0;  // the host names the plug-in's module, so its dialog can be shown
-        host.deliverInPlace = true;         // the picture is held once, in the document
-        host.SetDocument(std::move(picture));
-        handedOver = true;
-        host.AttachWideBlock(true);  // 32-bit coordinates, for pictures past 32767 pixels
-        outcome = Drive(host, job);
-    } catch (const std::bad_alloc&) {
-        outcome = Failed("there was not enough memory to render the picture");
+RenderJob::RenderJob(const renderprotocol::JobHeader& job) : job_(job) {
+    if (!testhost::LoadAsHostDoes(host_, ImageModeOf(job.planes), &loadProblem_)) {
+        loadProblem_ = "cannot load the plug-in: " + loadProblem_;
+        return;
     }
-    host.Unload();
-    if (handedOver) picture = std::move(host.GetDocument());
+    host_.access.moduleHandlesCode = 0;  // the host names the plug-in's module, so its dialog can be shown
+    host_.deliverInPlace = true;         // the picture is held once, in the document
+}
+
+size_t RenderJob::Bytes() const {
+    return static_cast<size_t>(renderprotocol::ImageBytes(job_.width, job_.height, job_.planes));
+}
+
+bool RenderJob::HoldPicture() {
+    testhost::Document picture{static_cast<int32_t>(job_.width), static_cast<int32_t>(job_.height),
+                               static_cast<int32_t>(job_.planes), {}};
+    try {
+        picture.pixels.resize(Bytes());
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    host_.SetDocument(std::move(picture));
+    host_.AttachWideBlock(true);  // 32-bit coordinates, for pictures past 32767 pixels
+    return true;
+}
+
+JobOutcome RenderJob::Render() {
+    JobOutcome outcome;
+    if (!loadProblem_.empty()) {
+        outcome = Failed(loadProblem_);
+    } else {
+        try {
+            outcome = Drive(host_, job_);
+        } catch (const std::bad_alloc&) {
+            outcome = Failed("there was not enough memory to render the picture");
+        }
+    }
+    host_.Unload();
     return outcome;
+}
+
+bool SettleProcess(std::string* problem) {
+    RenderJob tiny(renderprotocol::JobHeader{8, 8, 3, 0, 0, 0});
+    *problem = tiny.LoadProblem();
+    if (!problem->empty()) return false;
+    // Whether it renders does not matter here (without a display it cannot):
+    // the jobs that follow report their own failures.
+    if (tiny.HoldPicture()) tiny.Render();
+    return true;
 }
 
 }  // namespace render

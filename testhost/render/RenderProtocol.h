@@ -25,9 +25,10 @@ constexpr uint32_t protocolVersion = 1;
 // 201 megapixels RGBA, 268 RGB). It holds the image twice, the document and
 // the plug-in's working copy, besides the plug-in's own tables, in the
 // address space a large-address-aware program has under Wine, where pictures
-// of 928 MiB still render and 960 MiB find no room for the second copy
-// (./bench.sh --capacity); the rest is margin for the libraries a display
-// brings. Also keeps rows x stride well below 2^31 for the plug-in.
+// of 900 MiB still render job after job, whatever came before, and 960 MiB
+// find no room for the second copy (./bench.sh --capacity); the rest is
+// margin for what another display or Wine may take. Also keeps rows x stride
+// well below 2^31 for the plug-in.
 constexpr uint64_t maxImageBytes = uint64_t{768} << 20;
 // Longer FAIL texts are a broken stream, not a message.
 constexpr uint32_t maxFailTextBytes = 4096;

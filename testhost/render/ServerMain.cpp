@@ -66,16 +66,11 @@ std::string Describe(const rp::JobHeader& job) {
            std::to_string(job.planes) + " plane" + (job.planes == 1 ? "" : "s");
 }
 
-// The plug-in must be found through its property list, and load, before the
-// server says it is ready.
-bool PluginReady(std::string* problem) {
-    testhost::StandInHost host;
-    return testhost::LoadAsHostDoes(host, "RGBMode", problem);
-}
-
 int Serve(Channel& channel) {
     std::string problem;
-    if (!PluginReady(&problem)) {
+    // The plug-in must be found through its property list, and load, before
+    // the server says it is ready.
+    if (!render::SettleProcess(&problem)) {
         channel.SendFail(0, "the plug-in cannot be used: " + problem);
         return 1;
     }
@@ -105,20 +100,10 @@ int Serve(Channel& channel) {
                                     std::to_string(rp::maxImageBytes) + " bytes)");
             return 1;
         }
-        const size_t bytes = static_cast<size_t>(rp::ImageBytes(job.width, job.height, job.planes));
-
-        testhost::Document picture;
-        picture.width = static_cast<int32_t>(job.width);
-        picture.height = static_cast<int32_t>(job.height);
-        picture.planes = static_cast<int32_t>(job.planes);
-        bool held = true;
-        try {
-            picture.pixels.resize(bytes);
-        } catch (const std::bad_alloc&) {
-            held = false;
-        }
-        const render::ReadResult pixelsRead = held ? render::ReadExactly(channel.in, picture.pixels.data(), bytes)
-                                                   : render::Skip(channel.in, bytes);
+        render::RenderJob renderJob(job);
+        const bool held = renderJob.HoldPicture();
+        const render::ReadResult pixelsRead = held ? render::ReadExactly(channel.in, renderJob.Pixels(), renderJob.Bytes())
+                                                   : render::Skip(channel.in, renderJob.Bytes());
         if (pixelsRead != render::ReadResult::complete) {
             channel.SendFail(0, "the job's pixels broke off");
             return 1;
@@ -128,10 +113,9 @@ int Serve(Channel& channel) {
             continue;
         }
 
-        const render::JobOutcome outcome = render::RenderPicture(job, picture);
-        const bool sent = outcome.done
-                              ? channel.Send(rp::doneTag, outcome.header, picture.pixels.data(), picture.pixels.size())
-                              : channel.SendFail(outcome.resultCode, outcome.message);
+        const render::JobOutcome outcome = renderJob.Render();
+        const bool sent = outcome.done ? channel.Send(rp::doneTag, outcome.header, renderJob.Pixels(), renderJob.Bytes())
+                                       : channel.SendFail(outcome.resultCode, outcome.message);
         if (!sent) return 1;  // the front end is gone
     }
 }

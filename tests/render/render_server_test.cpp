@@ -221,6 +221,29 @@ TEST(RenderServer, EndsWithStatusZeroAtEndOfInputOrBye) {
     }
 }
 
+// Without a usable plug-in next to it the server says why instead of HELO.
+TEST(RenderServer, WithoutAUsablePluginItSaysWhyAndEnds) {
+    char self[MAX_PATH] = {};
+    GetModuleFileNameA(nullptr, self, MAX_PATH);
+    const std::string folder = std::string(self).substr(0, std::string(self).find_last_of("\\/") + 1);
+    struct Case {
+        std::string plugin, saying;
+    };
+    const Case cases[] = {
+        {folder + "missing.dll", "no property list"},
+        {folder + "ombrel_render_server.exe", "no property list"},  // a module, but not a plug-in
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.plugin);
+        SetEnvironmentVariableA("OMBREL_PLUGIN", c.plugin.c_str());
+        ServerProcess server;
+        SetEnvironmentVariableA("OMBREL_PLUGIN", nullptr);
+        const Reply r = server.Read();
+        ExpectFail(r, c.saying);
+        EXPECT_EQ(server.WaitForExit(), 1u);
+    }
+}
+
 // A malformed message gets a FAIL and the server ends non-zero without
 // reading on (its input stays open unless the case closes it).
 TEST(RenderServer, AMalformedMessageIsAnsweredAndEndsTheServer) {
