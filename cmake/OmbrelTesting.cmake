@@ -10,11 +10,6 @@ add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM
 #   that open windows; they get the X display the test run started.
 function(ombrel_add_test)
   cmake_parse_arguments(T "DISPLAY" "NAME" "SOURCES;LIBS" ${ARGN})
-  # A program that links the plug-in's code in-process also needs the
-  # service slots that the DLL defines for itself.
-  if("ombrel_core" IN_LIST T_LIBS)
-    list(APPEND T_LIBS ombrel_inprocess_slots)
-  endif()
   add_executable(${T_NAME} ${T_SOURCES})
   ombrel_target_defaults(${T_NAME})
   target_link_libraries(${T_NAME} PRIVATE ombrel_testhost gtest gtest_main ${T_LIBS})

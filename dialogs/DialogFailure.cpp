@@ -1,6 +1,6 @@
 #include "dialogs/DialogFailure.h"
 
-#include "plugin/ErrorBarrier.h"
+#include "protocol/ErrorBarrier.h"
 
 namespace {
 int16_t recordedFailure = 0;  // 0: none (the policy never gives 0 for a failure)

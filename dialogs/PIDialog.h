@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "host/HostBasicServices.h"
+#include "protocol/HostBasicServices.h"
 
 class PIDialog {
 public:

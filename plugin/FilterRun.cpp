@@ -11,7 +11,7 @@
 #include "plugin/Handlers.h"
 #include "plugin/ModuleState.h"
 #include "plugin/RectAccess.h"
-#include "plugin/ResultCodes.h"
+#include "protocol/ResultCodes.h"
 
 DropParametersPrompt askDropParameters = &ShowParametersDialog;
 

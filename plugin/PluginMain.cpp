@@ -2,10 +2,10 @@
 
 #include "dialogs/AboutBox.h"
 #include "host/ModuleInstance.h"
-#include "plugin/ErrorBarrier.h"
+#include "protocol/ErrorBarrier.h"
 #include "plugin/Handlers.h"
 #include "plugin/ModuleState.h"
-#include "plugin/ResultCodes.h"
+#include "protocol/ResultCodes.h"
 
 namespace {
 

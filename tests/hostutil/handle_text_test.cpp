@@ -10,7 +10,7 @@
 #include "hostutil/Fixed16.h"
 #include "hostutil/FourCharCode.h"
 #include "hostutil/HandleText.h"
-#include "plugin/ResultCodes.h"
+#include "protocol/ResultCodes.h"
 
 namespace {
 

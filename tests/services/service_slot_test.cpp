@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "host/ServiceSlots.h"
-#include "plugin/ErrorBarrier.h"
+#include "protocol/ErrorBarrier.h"
 #include "plugin/ModuleState.h"
 #include "testhost/StandInHost.h"
 

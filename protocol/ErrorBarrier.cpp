@@ -1,9 +1,9 @@
-#include "plugin/ErrorBarrier.h"
+#include "protocol/ErrorBarrier.h"
 
 #include <exception>
 #include <utility>
 
-#include "plugin/ResultCodes.h"
+#include "protocol/ResultCodes.h"
 
 namespace {
 
