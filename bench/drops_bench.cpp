@@ -30,6 +30,9 @@
 #include "effect/DropKernels.h"
 #include "effect/LensTable.h"
 #include "effect/RainDrops.h"
+#include "dialogs/PackedParameters.h"
+#include "host/ServiceSlots.h"
+#include "plugin/CallSetup.h"
 #include "plugin/FilterRun.h"
 #include "plugin/Handlers.h"
 #include "plugin/ModuleState.h"
@@ -227,7 +230,7 @@ int Measure(const Case& c, const std::string& mode) {
         } else {
             host.PrepareRecords();
             askDropParameters = &ScriptedPrompt;
-            scriptedAnswer = c.size * 65536 + c.amount;
+            scriptedAnswer = PackDropParameters(c.amount, c.size);
         }
         host.SetDocument(Synthetic(c));
         TimeDelivery(host);
@@ -244,10 +247,9 @@ int Measure(const Case& c, const std::string& mode) {
             if (dll) {
                 result = host.Call(3, 0);
             } else {
-                // What the dispatcher does before the handler.
-                currentRecord = reinterpret_cast<HostFilterBlock*>(host.Filter().Data());
                 resultCell = &cell;
-                dialogInstance = GetModuleHandleA(nullptr);
+                TakeFilterCall(reinterpret_cast<HostFilterBlock*>(host.Filter().Data()));
+                dialogInstance = GetModuleHandleA(nullptr);  // the scripted answer stands in for the dialog
                 SetDropRandomState(1);
                 RunStart();
                 result = cell;
@@ -263,6 +265,10 @@ int Measure(const Case& c, const std::string& mode) {
             }
         }
         m.visits = visits / repeats;
+        if (!dll) {
+            ReleaseAllServices();  // while the host that handed them is alive
+            basicServices = nullptr;
+        }
     } else {
         std::fprintf(stderr, "unknown mode %s\n", mode.c_str());
         return 2;

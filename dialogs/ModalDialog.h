@@ -8,7 +8,9 @@
 #include <cstdint>
 
 // Returns the dialog's end value, or -1 when the dialog cannot be created or
-// the module's context cannot be activated (then nothing is shown).
+// the module's context cannot be activated (then nothing is shown). A failure
+// that the dialog's procedure held (protocol/ErrorBarrier.h) is rethrown
+// once the dialog has ended.
 int32_t ShowModalDialog(HINSTANCE instance, int32_t templateNumber, HWND owner, DLGPROC procedure,
                         LPARAM initValue);
 

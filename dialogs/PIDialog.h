@@ -24,7 +24,7 @@ public:
     // Runs dialog `dialogNumber` (low 16 bits) from the module instance the
     // host names for `token`, owned by the active window; returns the end
     // value, or -1 when it cannot be shown. `name` is not used. A failure
-    // recorded by GenericProc during the loop is raised here afterwards.
+    // held by GenericProc during the loop is rethrown here afterwards.
     virtual int32_t ShowModal(PluginToken token, const char* name, int32_t dialogNumber);
 
     void SetDialogWindow(HWND window) { dialogWindow = window; }

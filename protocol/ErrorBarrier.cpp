@@ -36,3 +36,5 @@ void RethrowHeldFailure() {
     std::exception_ptr failure = std::exchange(heldFailure, nullptr);
     std::rethrow_exception(failure);
 }
+
+void ForgetHeldFailure() noexcept { heldFailure = nullptr; }
