@@ -13,7 +13,7 @@
 #include "plugin/FilterRun.h"
 #include "plugin/Handlers.h"
 #include "plugin/ModuleState.h"
-#include "tests/run/Delivery.h"
+#include "tests/plugin/Delivery.h"
 #include "testhost/StandInHost.h"
 
 using namespace testhost;
