@@ -10,8 +10,8 @@
 // formulas evaluated per pixel visit), start-dll (the Start call through
 // Ombrel.dll and the stand-in host, parameters as stored after load, since
 // the host cannot answer a dialog), start-dll-rowcopy (the same, the pixels
-// delivered by a block copy instead of the stand-in host's per-sample
-// loop), start-inproc (the filter run linked into this program, the
+// delivered by one block copy instead of the stand-in host's copy row by
+// row), start-inproc (the filter run linked into this program, the
 // dialog's answer scripted, so any parameters), copy-fresh (what the run's
 // working copy costs: malloc, memcpy into the new block, free).
 #include <windows.h>
@@ -106,7 +106,7 @@ double Visits(const Case& c) {
 testhost::Document Synthetic(const Case& c) { return testhost::Document::Pattern(c.width, c.height, c.planes); }
 
 // ---- the requestData of the stand-in host, timed, so that the host's own
-// delivery (its per-sample copy of the document) can be told apart from the
+// delivery (its copy of the document into the buffer) can be told apart from the
 // plug-in's share of the Start call.
 using RequestData = int16_t (*)();
 RequestData hostRequestData = nullptr;

@@ -56,7 +56,7 @@ INT_PTR ParametersDialogMessage(HWND dialog, UINT message, WPARAM first, LPARAM 
             const auto packed = static_cast<int32_t>(second);
             ShowNumber(dialog, IDC_DROP_AMOUNT, PackedDropAmount(packed));
             ShowNumber(dialog, IDC_DROP_SIZE, PackedDropSize(packed));
-            CentreOnOwner(dialog, owner);
+            CenterDialogOnOwner(dialog, owner);
             // TRUE: the dialog manager focuses the first tab stop, the amount field.
             return TRUE;
         }
