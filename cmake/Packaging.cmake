@@ -11,9 +11,11 @@ if(CMAKE_INSTALL_PREFIX_INITIALIZED_TO_DEFAULT)
   set(CMAKE_INSTALL_PREFIX ${CMAKE_BINARY_DIR}/install CACHE PATH "Where cmake --install puts the plug-in" FORCE)
 endif()
 
+# The note with Windows line ends, which every Windows editor shows as lines.
+configure_file(${CMAKE_SOURCE_DIR}/docs/INSTALL.txt ${CMAKE_BINARY_DIR}/INSTALL.txt @ONLY NEWLINE_STYLE WIN32)
 # Copied as built: the DLL is linked stripped, so the installed file is the
 # one the tests ran.
-install(FILES $<TARGET_FILE:Ombrel> ${CMAKE_SOURCE_DIR}/docs/INSTALL.txt DESTINATION .)
+install(FILES $<TARGET_FILE:Ombrel> ${CMAKE_BINARY_DIR}/INSTALL.txt DESTINATION .)
 
 set(CPACK_GENERATOR ZIP)
 set(CPACK_PACKAGE_NAME Ombrel)

@@ -16,7 +16,10 @@ check_contents() {
   listed=$(cd "$folder" && find . -mindepth 1 | sed 's|^\./||' | LC_ALL=C sort | tr '\n' ' ')
   [ "$listed" = "INSTALL.txt Ombrel.dll " ] || fail "$what holds [$listed], want [INSTALL.txt Ombrel.dll ]"
   cmp -s "$folder/Ombrel.dll" "$dll" || fail "$what: Ombrel.dll differs from $dll"
-  cmp -s "$folder/INSTALL.txt" "$note" || fail "$what: INSTALL.txt differs from $note"
+  # The note's text, with Windows line ends on every line.
+  tr -d '\r' <"$folder/INSTALL.txt" | cmp -s - "$note" || fail "$what: INSTALL.txt is not the text of $note"
+  [ "$(grep -c $'\r$' "$folder/INSTALL.txt")" -eq "$(wc -l <"$note")" ] ||
+    fail "$what: INSTALL.txt does not end every line with CR LF"
 }
 
 # The file shipped carries no symbols and no debugging sections.
