@@ -2,14 +2,13 @@
 # Builds and runs the benchmark of the rain-drop run: every measurement in a
 # Windows process of its own under Wine, then the table of figures.
 #   ./bench.sh [CASE...]    cases: rgb-40-20 rgb-100-100 gray-40-20 rgba-40-20
-# Installs what is missing first, like test.sh. Prints figures only.
+# Installs what is missing and builds first, like test.sh. Prints figures only.
 set -euo pipefail
 cd "$(dirname "$0")"
-scripts/setup
-build=${OMBREL_BUILD_DIR:-build}
-jobs=$(nproc); [ "$jobs" -le 8 ] || jobs=8
-cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw-i686.cmake >/dev/null
-cmake --build "$build" -j"$jobs" --target ombrel_bench >/dev/null
+source scripts/build-step.sh
+ombrel_setup
+build=$ombrel_build_dir
+ombrel_build --quiet windows "$build" --target ombrel_bench
 
 source scripts/test-session.sh
 ombrel_session_start "$build"

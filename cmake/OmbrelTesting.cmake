@@ -1,9 +1,7 @@
-# GoogleTest from Debian's sources, built with the cross compiler; every test
-# program runs under Wine as one ctest entry.
+# GoogleTest built with the cross compiler; every test program runs under
+# Wine as one ctest entry.
 set(gtest_disable_pthreads ON CACHE BOOL "" FORCE)
-set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
-set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
-add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+include(${CMAKE_CURRENT_LIST_DIR}/GoogleTest.cmake)
 
 # ombrel_add_test(NAME name SOURCES ... [LIBS ...] [DISPLAY])
 #   A GoogleTest program linked with the stand-in host. DISPLAY marks tests
