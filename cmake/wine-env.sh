@@ -5,7 +5,14 @@
 # first use. Wine stays quiet unless WINEDEBUG asks for a channel, and does
 # not offer to install Mono or Gecko into a fresh prefix.
 ombrel_wine_env() {
-  OMBREL_WINEPREFIX=$(cd "$1" && pwd)/wineprefix || return 1
+  ombrel_wine_prefix_env "$(cd "$1" && pwd)/wineprefix"
+}
+
+# The same for a prefix of its own (the render command's), made on first use.
+#   ombrel_wine_prefix_env PREFIX
+ombrel_wine_prefix_env() {
+  [ -n "$1" ] || return 1
+  OMBREL_WINEPREFIX=$1
   export OMBREL_WINEPREFIX WINEPREFIX=$OMBREL_WINEPREFIX WINEARCH=win32
   export WINEDEBUG=${WINEDEBUG:--all}
   export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}

@@ -21,9 +21,8 @@ constexpr const char* readyMark = "/.ombrel-render-prefix";
 
 bool RunWine(const Places& places, const std::string& display, std::vector<std::string> args, std::string& problem) {
     SpawnRequest request;
-    request.argv = {places.wineRun};
-    request.argv.insert(request.argv.end(), args.begin(), args.end());
-    request.env = WineEnvironment(places, display);
+    request.argv = WineCommand(places, args);
+    request.env = WineEnvironment(display);
     const pid_t pid = Spawn(request, problem);
     if (pid < 0) return false;
     TrackChild(pid, SIGKILL);
@@ -39,11 +38,14 @@ bool RunWine(const Places& places, const std::string& display, std::vector<std::
 
 }  // namespace
 
-std::vector<std::string> WineEnvironment(const Places& places, const std::string& display) {
-    std::vector<std::pair<std::string, std::string>> set = {
-        {"WINEPREFIX", places.prefix}, {"OMBREL_WINEPREFIX", places.prefix}, {"WINEARCH", "win32"}};
-    if (!display.empty()) set.push_back({"DISPLAY", display});
-    return EnvironmentWith(set);
+std::vector<std::string> WineCommand(const Places& places, const std::vector<std::string>& program) {
+    std::vector<std::string> argv = {places.wineRun, "--prefix", places.prefix};
+    argv.insert(argv.end(), program.begin(), program.end());
+    return argv;
+}
+
+std::vector<std::string> WineEnvironment(const std::string& display) {
+    return EnvironmentWith({{"DISPLAY", display}});
 }
 
 bool PrepareRenderPrefix(const Places& places, const std::string& display, std::string& problem) {

@@ -8,8 +8,10 @@
 
 namespace frontend {
 
-// The environment every Wine program of the command gets.
-std::vector<std::string> WineEnvironment(const Places& places, const std::string& display);
+// A Windows program of the command, run by Wine's runner in the render prefix.
+std::vector<std::string> WineCommand(const Places& places, const std::vector<std::string>& program);
+// The environment it runs in: the command's own, on `display`.
+std::vector<std::string> WineEnvironment(const std::string& display);
 
 bool PrepareRenderPrefix(const Places& places, const std::string& display, std::string& problem);
 

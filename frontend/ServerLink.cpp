@@ -43,9 +43,10 @@ bool ServerLink::Start(const Places& places, const std::string& display, const s
     fcntl(in[1], F_SETPIPE_SZ, pipeBytes);
     fcntl(out[1], F_SETPIPE_SZ, pipeBytes);
     SpawnRequest request;
-    request.argv = {places.wineRun, places.server};
-    request.argv.insert(request.argv.end(), arguments.begin(), arguments.end());
-    request.env = WineEnvironment(places, display);
+    std::vector<std::string> program = {places.server};
+    program.insert(program.end(), arguments.begin(), arguments.end());
+    request.argv = WineCommand(places, program);
+    request.env = WineEnvironment(display);
     request.in = in[0];
     request.out = out[1];
     request.err = err[1];
