@@ -1,6 +1,7 @@
 // The render command's front end: reads and writes the pictures, checks
 // everything it can before Wine starts, and has the server under Wine
 // render them through the plug-in. run.sh builds it and runs it.
+#include <malloc.h>
 #include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
@@ -101,6 +102,11 @@ int main(int argc, char** argv) {
     program = slash ? slash + 1 : argv[0];
     signal(SIGPIPE, SIG_IGN);
     HandleStopSignals();
+    // libvips' worker threads would each keep a malloc arena of freed strips,
+    // and pictures' buffers would stay mapped after they are freed: the
+    // memory of a batch would grow by both, picture after picture.
+    mallopt(M_ARENA_MAX, 2);
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
 
     CommandLine line;
     std::string problem;

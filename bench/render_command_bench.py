@@ -1,0 +1,175 @@
+#!/usr/bin/env python3
+"""Figures of the render command as a user meets it: the whole `./run.sh`
+(set-up check, build check, Wine and display start, reading, rendering,
+writing) beside `vips copy` of the same files, and beside G'MIC's drop water
+filter when `gmic` is installed:
+
+  - a 24-megapixel photo, JPEG to JPEG and PNG to PNG;
+  - a batch of 20 twelve-megapixel JPEGs, per picture;
+  - the peak memory of the whole command (the front end and the server's
+    Wine process, summed over their proportional set sizes), against the
+    picture's bytes.
+
+    bench/render_command_bench.py [RUNS]
+
+Builds first (through run.sh), makes its photos in build-native/render-bench/
+(noise over a scaled-up sample, so the codecs work as on a photo), and takes
+the median of RUNS runs (3) with Wine warm; the first run after Wine has been
+idle is printed apart. Figures only: nothing passes or fails on a clock."""
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import threading
+import time
+
+HERE = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+WORK = os.path.join(HERE, os.environ.get("OMBREL_NATIVE_BUILD_DIR", "build-native"), "render-bench")
+RUN = [os.path.join(HERE, "run.sh")]
+GMIC_DROP_WATER = "fx_drop_water 0,20,2,80,0,3,35,1,0,0.5,0.25,0.5,0.75,0,0,0"
+
+
+def quiet(*command):
+    subprocess.run(command, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+def make_photos():
+    os.makedirs(WORK, exist_ok=True)
+    base = os.path.join(HERE, "samples", "coffee.png")
+    done = os.path.join(WORK, "made")
+    if os.path.exists(done):
+        return
+    v = lambda name: os.path.join(WORK, name)
+    quiet("vips", "resize", base, v("big.v"), "10")  # 6000 x 4000
+    quiet("vips", "gaussnoise", v("noise.v"), "6000", "4000", "--sigma", "6", "--mean", "0")
+    quiet("vips", "add", v("big.v"), v("noise.v"), v("sum.v"))
+    quiet("vips", "cast", v("sum.v"), v("photo24.v"), "uchar")
+    quiet("vips", "copy", v("photo24.v"), v("photo24.jpg") + "[Q=90]")
+    quiet("vips", "copy", v("photo24.v"), v("photo24.png"))
+    os.makedirs(v("batch"), exist_ok=True)
+    for i in range(20):
+        # Twenty different 4000 x 3000 crops of the big photo.
+        left, top = 100 * i, 50 * i
+        quiet("vips", "crop", v("photo24.v"), v("batch/photo%02d.jpg[Q=90]" % (i + 1)), str(left), str(top),
+              "4000", "3000")
+    for name in ("big.v", "noise.v", "sum.v", "photo24.v"):
+        os.remove(v(name))
+    open(done, "w").close()
+
+
+def descendants(root):
+    children = {}
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open("/proc/%s/stat" % entry) as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+            children.setdefault(int(fields[1]), []).append(int(entry))
+        except OSError:
+            pass
+    found, todo = [], [root]
+    while todo:
+        pid = todo.pop()
+        found.append(pid)
+        todo.extend(children.get(pid, []))
+    return found
+
+
+def pss_kib(pid):
+    try:
+        with open("/proc/%d/smaps_rollup" % pid) as f:
+            for line in f:
+                if line.startswith("Pss:"):
+                    return int(line.split()[1])
+    except OSError:
+        pass
+    return 0
+
+
+def timed(command, sample_memory=False):
+    """Seconds the command took, and its peak memory in bytes when sampled."""
+    peak = [0]
+    started = time.monotonic()
+    process = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    stop = threading.Event()
+
+    def sample():
+        while not stop.is_set():
+            peak[0] = max(peak[0], sum(pss_kib(p) for p in descendants(process.pid)) * 1024)
+            stop.wait(0.01)
+
+    sampler = threading.Thread(target=sample)
+    if sample_memory:
+        sampler.start()
+    _, errors = process.communicate()
+    elapsed = time.monotonic() - started
+    stop.set()
+    if sample_memory:
+        sampler.join()
+    if process.returncode != 0:
+        sys.exit("failed (%d): %s\n%s" % (process.returncode, " ".join(command), errors.decode()))
+    return elapsed, peak[0]
+
+
+def median(command, runs):
+    return statistics.median(timed(command)[0] for _ in range(runs))
+
+
+def idle_wine():
+    # The render prefix's Wine server ends a few seconds after its last program.
+    time.sleep(6)
+
+
+def main():
+    runs = int(sys.argv[1]) if len(sys.argv) > 1 else 3
+    print("building and making the photos ...", file=sys.stderr)
+    quiet(*RUN, "--help")
+    make_photos()
+    w = lambda name: os.path.join(WORK, name)
+    out = w("out")
+    shutil.rmtree(out, ignore_errors=True)
+    os.makedirs(out)
+    gmic = shutil.which("gmic")
+    bytes24 = 6000 * 4000 * 3
+
+    print("whole command, median of %d runs (Wine warm); seconds" % runs)
+    print("%-24s %8s %8s %8s %12s %8s" % ("", "vips copy", "run.sh", "over", "first run", "gmic"))
+    for ext in ("jpg", "png"):
+        source = w("photo24." + ext)
+        copy = median(["vips", "copy", source, os.path.join(out, "copy." + ext)], runs)
+        command = RUN + ["-o", os.path.join(out, "rain." + ext), source]
+        idle_wine()
+        first = timed(command)[0]
+        render = median(command, runs)
+        drop_water = "-"
+        if gmic:
+            drop_water = "%.2f" % median([gmic, source] + GMIC_DROP_WATER.split() + ["-o", os.path.join(out, "gmic." + ext)], 1)
+        print("%-24s %8.2f %8.2f %8.2f %12.2f %8s" % ("24 MP %s -> %s" % (ext.upper(), ext.upper()), copy, render,
+                                                     render - copy, first, drop_water))
+
+    batch = sorted(os.path.join(w("batch"), f) for f in os.listdir(w("batch")))
+    copy = sum(timed(["vips", "copy", f, os.path.join(out, "copy.jpg")])[0] for f in batch)
+    batch_out = os.path.join(out, "batch")
+    os.makedirs(batch_out, exist_ok=True)
+    render = median(RUN + ["--out-dir", batch_out] + batch, runs)
+    print("%-24s %8.2f %8.2f %8.2f %12s %8s" % ("20 x 12 MP JPEG, each", copy / 20, render / 20, (render - copy) / 20,
+                                                "", ""))
+
+    print("\npeak memory of the whole command (front end + server's Wine process, PSS)")
+    small = timed(RUN + ["-o", os.path.join(out, "small.png")], sample_memory=True)[1]
+    print("  the bundled sample (0.7 MB): %6.1f MB, the fixed amount" % (small / 1e6))
+    for ext in ("jpg", "png"):
+        peak = timed(RUN + ["-o", os.path.join(out, "rain." + ext), w("photo24." + ext)], sample_memory=True)[1]
+        print("  24 MP %s (%.0f MB of pixels): %6.1f MB = fixed + %.2f x the pixels (at most 4 x asked)"
+              % (ext.upper(), bytes24 / 1e6, peak / 1e6, (peak - small) / bytes24))
+    peak = timed(RUN + ["--out-dir", batch_out] + batch, sample_memory=True)[1]
+    print("  20 x 12 MP JPEG (%.0f MB each): %6.1f MB = fixed + %.2f x one picture's pixels"
+          % (4000 * 3000 * 3 / 1e6, peak / 1e6, (peak - small) / (4000 * 3000 * 3)))
+    if not gmic:
+        print("\n(gmic is not installed: Debian's package gmic adds its drop water filter to the table)")
+
+
+if __name__ == "__main__":
+    main()
