@@ -46,6 +46,28 @@ private:
     std::deque<Sent> items_;
 };
 
+// How many jobs the receiving side has finished. The sending side decodes
+// a picture only once the result two before it is written: the front end
+// then holds one decoded picture and one result at most while the server
+// renders, and never both while it holds its two copies of a picture.
+class Finished {
+public:
+    void One() {
+        std::lock_guard<std::mutex> hold(lock_);
+        ++count_;
+        changed_.notify_all();
+    }
+    void WaitFor(size_t count) {
+        std::unique_lock<std::mutex> hold(lock_);
+        changed_.wait(hold, [&] { return count_ >= count; });
+    }
+
+private:
+    std::mutex lock_;
+    std::condition_variable changed_;
+    size_t count_ = 0;
+};
+
 // Set once by the receiving side: the server greeted (or will never).
 class Greeting {
 public:
@@ -77,11 +99,13 @@ std::string Megabytes(uint64_t bytes) {
 }
 
 void SendAll(const std::vector<Job>& jobs, const CommandLine& line, ServerLink& link, Greeting& greeting,
-             SentQueue& queue) {
+             SentQueue& queue, Finished& finished) {
     bool linkUp = true;
     bool greeted = false;
     uint64_t maxBytes = rp::maxImageBytes;
-    for (const Job& job : jobs) {
+    for (size_t position = 0; position < jobs.size(); ++position) {
+        const Job& job = jobs[position];
+        if (position >= 2) finished.WaitFor(position - 1);
         Sent sent;
         sent.job = &job;
         Pixels pixels;
@@ -198,7 +222,8 @@ bool Receive(const Sent& sent, ServerLink& link, const CommandLine& line, Report
 void RenderJobs(const std::vector<Job>& jobs, const CommandLine& line, ServerLink& link, Report& report) {
     Greeting greeting;
     SentQueue queue;
-    std::thread sender([&] { SendAll(jobs, line, link, greeting, queue); });
+    Finished finished;
+    std::thread sender([&] { SendAll(jobs, line, link, greeting, queue, finished); });
 
     bool linkUp = false;
     uint32_t tag = 0;
@@ -227,7 +252,7 @@ void RenderJobs(const std::vector<Job>& jobs, const CommandLine& line, ServerLin
         report.Problem(whyNot);
     }
 
-    for (size_t i = 0; i < jobs.size(); ++i) {
+    for (size_t i = 0; i < jobs.size(); ++i, finished.One()) {
         const Sent sent = queue.Pop();
         if (!sent.sent) {
             report.Failed(sent.job->index, sent.job->input,

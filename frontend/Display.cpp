@@ -4,27 +4,71 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <mutex>
 
 #include "frontend/Processes.h"
 
 namespace frontend {
 
-bool DisplayOpens(const std::string& name) {
-    if (name.empty()) return false;
-    Display* display = XOpenDisplay(name.c_str());
-    if (!display) return false;
-    XCloseDisplay(display);
-    return true;
+namespace {
+
+std::mutex leaseLock;
+DisplayLease* leaseInUse = nullptr;
+
+// The state of a prefix's shared Xvfb, and the lock that guards it (held
+// only while the state is read or changed).
+struct XvfbState {
+    int number = -1;
+    pid_t pid = -1;
+};
+
+XvfbState ReadState(const std::string& path) {
+    XvfbState state;
+    std::ifstream in(path);
+    in >> state.number >> state.pid;
+    if (!in) state = XvfbState();
+    return state;
 }
 
-bool PrivateDisplay::Start(std::string& problem) {
-    // Xvfb picks a free display number and writes it to descriptor 3, so
-    // any number of commands can each have their own.
+void WriteState(const std::string& path, const XvfbState& state) {
+    std::ofstream out(path, std::ios::trunc);
+    if (state.pid > 0) out << state.number << ' ' << state.pid << '\n';
+}
+
+bool IsXvfb(pid_t pid) {
+    std::ifstream cmdline("/proc/" + std::to_string(pid) + "/cmdline");
+    std::string program;
+    std::getline(cmdline, program, '\0');
+    return program.size() >= 4 && program.compare(program.size() - 4, 4, "Xvfb") == 0;
+}
+
+class StateLock {
+public:
+    explicit StateLock(const std::string& path) {
+        fd_ = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        if (fd_ >= 0) flock(fd_, LOCK_EX);
+    }
+    ~StateLock() {
+        if (fd_ >= 0) close(fd_);
+    }
+    bool Held() const { return fd_ >= 0; }
+
+private:
+    int fd_ = -1;
+};
+
+// Starts an Xvfb that outlives this command if others still use it; Xvfb
+// picks a free display number and writes it to descriptor 3.
+bool StartXvfb(XvfbState& state, std::string& problem) {
     int numberPipe[2];
     if (pipe2(numberPipe, O_CLOEXEC) != 0) {
         problem = std::string("cannot start Xvfb: ") + std::strerror(errno);
@@ -34,13 +78,13 @@ bool PrivateDisplay::Start(std::string& problem) {
     request.argv = {"Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"};
     request.env = EnvironmentWith({});
     request.passedFd = numberPipe[1];
-    pid_ = Spawn(request, problem);
+    request.endsWithCommand = false;
+    const pid_t pid = Spawn(request, problem);
     close(numberPipe[1]);
-    if (pid_ < 0) {
+    if (pid < 0) {
         close(numberPipe[0]);
         return false;
     }
-    TrackChild(pid_, SIGTERM);
     std::string number;
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     char c = 0;
@@ -53,22 +97,122 @@ bool PrivateDisplay::Start(std::string& problem) {
     }
     close(numberPipe[0]);
     if (number.empty() || c != '\n') {
+        kill(pid, SIGKILL);
         problem = "Xvfb did not start";
         return false;
     }
-    name_ = ":" + number;
+    state.number = std::atoi(number.c_str());
+    state.pid = pid;
     return true;
 }
 
-PrivateDisplay::~PrivateDisplay() {
-    if (pid_ < 0) return;
-    kill(pid_, SIGTERM);
-    int status;
-    if (!WaitForExit(pid_, 2000, status)) {
-        kill(pid_, SIGKILL);
-        WaitForExit(pid_, 2000, status);
+// The last command on the shared Xvfb stops it, but only once the prefix's
+// Wine server has ended: Wine's desktop process of the prefix outlives the
+// command for a moment, on this display, and a command starting then on a
+// new display would fail. A process of its own waits for that (the command
+// does not), and stops the Xvfb by its process id unless another command
+// has taken it up meanwhile.
+void StopXvfbAfterWine(const std::string& prefix) {
+    static const char* const script = R"(
+        wineserver -w
+        exec 8>>"$0.display.lock"; flock 8
+        exec 9>>"$0.display.users"
+        flock -n -x 9 && timeout 0.2 wineserver -w || exit 0
+        read -r number pid <"$0.display" || exit 0
+        tr '\0' '\n' <"/proc/$pid/cmdline" 2>/dev/null | head -1 | grep -q 'Xvfb$' && kill "$pid"
+        : >"$0.display"
+    )";
+    SpawnRequest request;
+    request.argv = {"sh", "-c", script, prefix};
+    request.env = EnvironmentWith({{"WINEPREFIX", prefix}});
+    request.endsWithCommand = false;
+    std::string problem;
+    Spawn(request, problem);
+}
+
+}  // namespace
+
+bool DisplayOpens(const std::string& name) {
+    if (name.empty()) return false;
+    Display* display = XOpenDisplay(name.c_str());
+    if (!display) return false;
+    XCloseDisplay(display);
+    return true;
+}
+
+DisplayLease::DisplayLease(std::string prefix) : prefix_(std::move(prefix)) {}
+
+DisplayLease::~DisplayLease() {
+    Release();
+    std::lock_guard<std::mutex> hold(leaseLock);
+    if (leaseInUse == this) leaseInUse = nullptr;
+}
+
+bool DisplayLease::Shared(std::string& display, std::string& problem) {
+    StateLock lock(prefix_ + ".display.lock");
+    users_ = open((prefix_ + ".display.users").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (!lock.Held() || users_ < 0 || flock(users_, LOCK_SH) != 0) {
+        problem = "cannot lock the display of " + prefix_ + ": " + std::strerror(errno);
+        return false;
     }
-    UntrackChild(pid_);
+    shared_ = true;
+    {
+        std::lock_guard<std::mutex> hold(leaseLock);
+        leaseInUse = this;
+    }
+    const std::string statePath = prefix_ + ".display";
+    XvfbState state = ReadState(statePath);
+    const bool running = state.pid > 0 && kill(state.pid, 0) == 0 && IsXvfb(state.pid) &&
+                         DisplayOpens(":" + std::to_string(state.number));
+    if (!running) {
+        if (!StartXvfb(state, problem)) return false;
+        WriteState(statePath, state);
+    }
+    display = ":" + std::to_string(state.number);
+    return true;
+}
+
+bool DisplayLease::Personal(std::string& display, std::string& problem) {
+    const char* named = std::getenv("DISPLAY");
+    display = named ? named : "";
+    if (!DisplayOpens(display)) {
+        problem = display.empty() ? "DISPLAY is not set: the dialog needs a display to be shown on"
+                                  : "cannot open the display " + display + " to show the dialog";
+        return false;
+    }
+    users_ = open((prefix_ + ".display.users").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (users_ >= 0 && flock(users_, LOCK_EX | LOCK_NB) != 0) {
+        std::fprintf(stderr, "run.sh: waiting for the other renders of this checkout to end\n");
+        flock(users_, LOCK_EX);
+    }
+    if (users_ < 0) {
+        problem = "cannot lock the display of " + prefix_ + ": " + std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+void DisplayLease::Release() {
+    // The command's end and the signal handler's thread may both get here.
+    static std::mutex releasing;
+    std::lock_guard<std::mutex> once(releasing);
+    if (users_ < 0) return;
+    if (shared_) {
+        StateLock lock(prefix_ + ".display.lock");
+        flock(users_, LOCK_UN);
+        if (flock(users_, LOCK_EX | LOCK_NB) == 0) StopXvfbAfterWine(prefix_);
+    }
+    close(users_);
+    users_ = -1;
+}
+
+void ReleaseDisplayForExit() {
+    DisplayLease* lease = nullptr;
+    {
+        std::lock_guard<std::mutex> hold(leaseLock);
+        lease = leaseInUse;
+    }
+    if (lease) lease->Release();
 }
 
 }  // namespace frontend

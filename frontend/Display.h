@@ -1,6 +1,13 @@
 #pragma once
-// The X display the parameters dialog appears on: the one in DISPLAY when it
-// opens, else a private Xvfb the command starts and stops.
+// The X display the parameters dialog appears on. All the Windows programs
+// of one Wine prefix must use one display at a time (Wine's desktop process
+// of the prefix lives on the display it started on, and programs of the
+// prefix on another display fail with X errors). So the commands of one
+// checkout share one private Xvfb per render prefix: the first that needs it
+// starts it, each holds a shared lock on it while it runs, and the last to
+// leave stops it by its process id. A dialog for the person at the display
+// (--interactive, --about) takes the prefix alone, on the person's display,
+// and waits for the commands rendering on the Xvfb to end.
 #include <sys/types.h>
 
 #include <string>
@@ -9,19 +16,27 @@ namespace frontend {
 
 bool DisplayOpens(const std::string& name);
 
-class PrivateDisplay {
+class DisplayLease {
 public:
-    PrivateDisplay() = default;
-    ~PrivateDisplay();  // stops the Xvfb this started
-    PrivateDisplay(const PrivateDisplay&) = delete;
-    PrivateDisplay& operator=(const PrivateDisplay&) = delete;
+    explicit DisplayLease(std::string prefix);
+    ~DisplayLease();  // Release()
+    DisplayLease(const DisplayLease&) = delete;
+    DisplayLease& operator=(const DisplayLease&) = delete;
 
-    bool Start(std::string& problem);
-    const std::string& Name() const { return name_; }  // e.g. ":12"
+    // The prefix's shared Xvfb, started when none runs.
+    bool Shared(std::string& display, std::string& problem);
+    // The person's display in DISPLAY, with the prefix to this command alone.
+    bool Personal(std::string& display, std::string& problem);
+    // Lets go of the display; the last command on the shared Xvfb stops it.
+    void Release();
 
 private:
-    pid_t pid_ = -1;
-    std::string name_;
+    std::string prefix_;
+    int users_ = -1;  // flock: shared while rendering on the Xvfb, exclusive for a person's display
+    bool shared_ = false;
 };
+
+// For the signal handler's thread: releases the lease in use, if any.
+void ReleaseDisplayForExit();
 
 }  // namespace frontend

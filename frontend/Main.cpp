@@ -46,6 +46,7 @@ void HandleStopSignals() {
         sigwait(&stops, &sig);
         StopTrackedChildren();
         RemoveAllTempFilesForExit();
+        ReleaseDisplayForExit();
         const std::string text = program + ": stopped by " + (sig == SIGINT ? "SIGINT" : "SIGTERM") +
                                  "; unfinished results removed\n";
         (void)!write(2, text.data(), text.size());
@@ -65,29 +66,10 @@ std::string MegapixelLimit(int planes) {
     return text;
 }
 
-// The display the dialogs appear on: the person's for a dialog they answer,
-// else the one in DISPLAY when it opens, else a private Xvfb.
-bool ChooseDisplay(bool person, PrivateDisplay& own, std::string& display, std::string& problem) {
-    const char* named = std::getenv("DISPLAY");
-    display = named ? named : "";
-    if (DisplayOpens(display)) return true;
-    if (person) {
-        problem = display.empty() ? "DISPLAY is not set: the dialog needs a display to be shown on"
-                                  : "cannot open the display " + display + " to show the dialog";
-        return false;
-    }
-    if (!display.empty())
-        std::fprintf(stderr, "%s: cannot open the display %s; rendering on a private one\n", program.c_str(),
-                     display.c_str());
-    if (!own.Start(problem)) return false;
-    display = own.Name();
-    return true;
-}
-
 int ShowAbout(const Places& places) {
-    PrivateDisplay unused;
+    DisplayLease lease(places.prefix);
     std::string display, problem;
-    if (!ChooseDisplay(true, unused, display, problem)) return Refuse(problem, 1);
+    if (!lease.Personal(display, problem)) return Refuse(problem, 1);
     if (!PrepareRenderPrefix(places, display, problem)) return Refuse(problem, 1);
     ServerLink link;
     if (!link.Start(places, display, {"--about"}, problem)) return Refuse(problem, 1);
@@ -153,10 +135,10 @@ int main(int argc, char** argv) {
 
     Trace("inputs checked");
     if (!jobs.empty()) {
-        PrivateDisplay ownDisplay;
+        DisplayLease lease(places.prefix);
         ServerLink link;
         std::string display;
-        if (!ChooseDisplay(line.interactive, ownDisplay, display, problem) ||
+        if (!(line.interactive ? lease.Personal(display, problem) : lease.Shared(display, problem)) ||
             !PrepareRenderPrefix(places, display, problem) || !link.Start(places, display, {}, problem)) {
             for (const Job& job : jobs) report.Failed(job.index, job.input, "not rendered: " + problem);
         } else {

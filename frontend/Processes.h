@@ -16,6 +16,7 @@ struct SpawnRequest {
     std::vector<std::string> env;   // the whole environment
     int in = -1, out = -1, err = -1;  // -1: /dev/null
     int passedFd = -1;                // handed over as descriptor 3
+    bool endsWithCommand = true;      // killed when the command dies
 };
 
 // The process id, or -1 with `problem` set.

@@ -1,19 +1,19 @@
 #!/usr/bin/env bash
 # Commands started at once in one checkout all succeed: on a Wine prefix
-# that does not exist yet (the first one makes it, the others wait), on the
-# shared display and on displays of their own, two of them onto the same
-# result; and each result is the picture it would be alone.
+# that does not exist yet (the first one makes it, the others wait), with
+# DISPLAY set and unset (they share the prefix's Xvfb either way, and the
+# last one stops it), two of them onto the same result; and each result is
+# the picture it would be alone.
 source "$(dirname "$0")/lib.sh"
 
 export OMBREL_RENDER_PREFIX=${OMBREL_RENDER_PREFIX}-fresh
 rm -rf "$OMBREL_RENDER_PREFIX" "$OMBREL_RENDER_PREFIX.lock"
 
-picture make rgb.png 96 64
-picture make gray.png 96 64 1
+# Large enough that the commands overlap while they render.
+picture make rgb.png 2000 1500
+picture make gray.png 2000 1500 1
 convert rgb.png -quality 90 photo.jpg
-mkdir batch-own-display
-
-# name | arguments | DISPLAY unset
+# name | arguments | DISPLAY unset ("own")
 commands=(
   "one|-o one.png rgb.png|"
   "two|-o two.png rgb.png|"
@@ -22,25 +22,37 @@ commands=(
   "same result B|rgb.png|own"
   "batch|--out-dir batch-own-display gray.png photo.jpg rgb.png|own"
 )
-pids=()
-for i in "${!commands[@]}"; do
-  IFS='|' read -r name args own <<<"${commands[$i]}"
-  # shellcheck disable=SC2086
-  ( [ -z "$own" ] || unset DISPLAY; exec "$frontend" $args >"said.$i" 2>"err.$i" ) &
-  pids+=($!)
-done
-for i in "${!commands[@]}"; do
-  wait "${pids[$i]}"
-  status=$?
-  name=${commands[$i]%%|*}
-  [ "$status" = 0 ] || fail "$name: exit $status ($(cat "err.$i"))"
-done
+# Twice: while the first command makes the prefix, and on the prefix made.
+for wave in fresh made; do
+  rm -rf out batch-own-display ./*-rain.* one.png two.png three.png
+  mkdir batch-own-display
+  pids=()
+  for i in "${!commands[@]}"; do
+    IFS='|' read -r name args own <<<"${commands[$i]}"
+    # shellcheck disable=SC2086
+    ( [ -z "$own" ] || unset DISPLAY; exec "$frontend" $args >"said.$i" 2>"err.$i" ) &
+    pids+=($!)
+  done
+  for i in "${!commands[@]}"; do
+    wait "${pids[$i]}"
+    status=$?
+    name=${commands[$i]%%|*}
+    [ "$status" = 0 ] || fail "$wave prefix, $name: exit $status ($(cat "err.$i"))"
+  done
 
-for result in two.png three.png out/rgb-rain.png batch-own-display/rgb-rain.png; do
-  cmp -s one.png "$result" || fail "$result is not the picture one.png is"
+  for result in two.png three.png out/rgb-rain.png batch-own-display/rgb-rain.png; do
+    cmp -s one.png "$result" || fail "$wave prefix: $result is not the picture one.png is"
+  done
+  [ "$(describe batch-own-display/photo-rain.jpg | cut -d' ' -f1,2)" = "jpegload 2000x1500" ] ||
+    fail "$wave prefix, batch: photo-rain.jpg holds $(describe batch-own-display/photo-rain.jpg)"
+  [ -z "$(leftovers)" ] || fail "$wave prefix: left $(leftovers)"
+  # The last command stops the shared Xvfb once the prefix's Wine has ended.
+  for _ in $(seq 200); do
+    xvfb=$(cat "$OMBREL_RENDER_PREFIX.display" 2>/dev/null)
+    [ -n "$xvfb" ] || break
+    sleep 0.05
+  done
+  [ -z "$xvfb" ] || fail "$wave prefix: the shared Xvfb (display and process $xvfb) was not stopped"
 done
-[ "$(describe batch-own-display/photo-rain.jpg | cut -d' ' -f1,2)" = "jpegload 96x64" ] ||
-  fail "batch: photo-rain.jpg holds $(describe batch-own-display/photo-rain.jpg)"
-[ -z "$(leftovers)" ] || fail "left $(leftovers)"
 
 finish

@@ -5,6 +5,10 @@
 # server's Wine process) is gone.
 source "$(dirname "$0")/lib.sh"
 
+# A prefix of its own: the display this command starts is stopped after it
+# ends only if no other command of the prefix still renders on it.
+export OMBREL_RENDER_PREFIX=${OMBREL_RENDER_PREFIX}-interrupt
+
 # Noise compresses badly: writing this PNG takes long enough to be caught at it.
 vips gaussnoise noise.v 3000 2000 --mean 128 --sigma 60
 vips cast noise.v noise8.v uchar
@@ -18,9 +22,9 @@ cases=("INT|rendering" "TERM|rendering" "INT|writing" "TERM|writing")
 for c in "${cases[@]}"; do
   IFS='|' read -r signal stage <<<"$c"
   rm -f big-rain.png
-  # A private display of its own (DISPLAY unset), and a session of its own,
-  # so the signal goes to the command's process group as a terminal's would.
-  (unset DISPLAY; exec setsid "$frontend" -o big-rain.png big.png >said 2>err) &
+  # A session of its own, so the signal goes to the command's process
+  # group as a terminal's would.
+  (exec setsid "$frontend" -o big-rain.png big.png >said 2>err) &
   pid=$!
   # Every program it started, as they come (the server ends by itself
   # once its last picture is back).
@@ -51,8 +55,9 @@ for c in "${cases[@]}"; do
   [ ! -e big-rain.png ] || fail "$signal while $stage: a result was left"
   [ -z "$(leftovers)" ] || fail "$signal while $stage: left $(leftovers)"
   [ ${#started[@]} -ge 2 ] || fail "$signal while $stage: started ${#started[@]} programs, not Xvfb and the server"
+  # The Xvfb ends once the prefix's Wine has ended, a moment later.
   for child in "${!started[@]}"; do
-    for _ in $(seq 100); do alive "$child" || break; sleep 0.05; done
+    for _ in $(seq 200); do alive "$child" || break; sleep 0.05; done
     alive "$child" && fail "$signal while $stage: $(tr '\0' ' ' <"/proc/$child/cmdline") still runs"
   done
   unset started
