@@ -130,6 +130,24 @@ void StopXvfbAfterWine(const std::string& prefix) {
     Spawn(request, problem);
 }
 
+// Waits (bounded) until the prefix's Wine server has ended, and with it the
+// desktop process that lives on the display the prefix last used.
+void WaitForPrefixWine(const std::string& prefix) {
+    SpawnRequest request;
+    request.argv = {"wineserver", "-w"};
+    request.env = EnvironmentWith({{"WINEPREFIX", prefix}});
+    std::string problem;
+    const pid_t pid = Spawn(request, problem);
+    if (pid < 0) return;
+    TrackChild(pid, SIGKILL);
+    int status;
+    if (!WaitForExit(pid, 15000, status)) {
+        kill(pid, SIGKILL);
+        WaitForExit(pid, 1000, status);
+    }
+    UntrackChild(pid);
+}
+
 }  // namespace
 
 bool DisplayOpens(const std::string& name) {
@@ -189,6 +207,7 @@ bool DisplayLease::Personal(std::string& display, std::string& problem) {
         problem = "cannot lock the display of " + prefix_ + ": " + std::strerror(errno);
         return false;
     }
+    WaitForPrefixWine(prefix_);
     return true;
 }
 
@@ -201,6 +220,9 @@ void DisplayLease::Release() {
         StateLock lock(prefix_ + ".display.lock");
         flock(users_, LOCK_UN);
         if (flock(users_, LOCK_EX | LOCK_NB) == 0) StopXvfbAfterWine(prefix_);
+    } else {
+        // The person's display stays the prefix's until its Wine has ended.
+        WaitForPrefixWine(prefix_);
     }
     close(users_);
     users_ = -1;
