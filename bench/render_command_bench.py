@@ -6,9 +6,9 @@ filter when `gmic` is installed:
 
   - a 24-megapixel photo, JPEG to JPEG and PNG to PNG;
   - a batch of 20 twelve-megapixel JPEGs, per picture;
-  - the peak memory of the whole command (the front end and the server's
-    Wine process, summed over their proportional set sizes), against the
-    picture's bytes.
+  - the peak memory of the whole command (the front end, the render
+    prefix's Xvfb and the server's Wine process, summed over their
+    proportional set sizes), against the picture's bytes.
 
     bench/render_command_bench.py [RUNS]
 
@@ -88,6 +88,15 @@ def pss_kib(pid):
     return 0
 
 
+def shared_xvfb():
+    state = os.path.join(HERE, os.environ.get("OMBREL_BUILD_DIR", "build"), "render-prefix.display")
+    try:
+        with open(state) as f:
+            return [int(f.read().split()[1])]
+    except (OSError, IndexError, ValueError):
+        return []
+
+
 def timed(command, sample_memory=False):
     """Seconds the command took, and its peak memory in bytes when sampled."""
     peak = [0]
@@ -97,7 +106,10 @@ def timed(command, sample_memory=False):
 
     def sample():
         while not stop.is_set():
-            peak[0] = max(peak[0], sum(pss_kib(p) for p in descendants(process.pid)) * 1024)
+            pids = set(descendants(process.pid))
+            # The render prefix's Xvfb, also when an earlier command started it.
+            pids.update(shared_xvfb())
+            peak[0] = max(peak[0], sum(pss_kib(p) for p in pids) * 1024)
             stop.wait(0.01)
 
     sampler = threading.Thread(target=sample)
@@ -157,7 +169,7 @@ def main():
     print("%-24s %8.2f %8.2f %8.2f %12s %8s" % ("20 x 12 MP JPEG, each", copy / 20, render / 20, (render - copy) / 20,
                                                 "", ""))
 
-    print("\npeak memory of the whole command (front end + server's Wine process, PSS)")
+    print("\npeak memory of the whole command (front end, its Xvfb, the server's Wine process; PSS)")
     small = timed(RUN + ["-o", os.path.join(out, "small.png")], sample_memory=True)[1]
     print("  the bundled sample (0.7 MB): %6.1f MB, the fixed amount" % (small / 1e6))
     for ext in ("jpg", "png"):

@@ -192,6 +192,12 @@ bool Receive(const Sent& sent, ServerLink& link, const CommandLine& line, Report
     }
     Trace("result coming", job.index);
     Pixels pixels = AllocatePixels(int(done.width), int(done.height), int(done.planes));
+    if (!pixels.data) {
+        // The rest of the stream cannot be skipped without reading it.
+        linkUp = false;
+        report.Failed(job.index, job.input, "no memory for the result (" + Megabytes(pixels.Bytes()) + ")");
+        return false;
+    }
     if (!link.Read(pixels.data.get(), pixels.Bytes())) {
         linkUp = false;
         report.Failed(job.index, job.input, link.WhyStopped());

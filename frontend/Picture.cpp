@@ -211,7 +211,7 @@ Pixels AllocatePixels(int width, int height, int planes) {
     pixels.width = width;
     pixels.height = height;
     pixels.planes = planes;
-    pixels.data = {static_cast<uint8_t*>(g_malloc(pixels.Bytes())), g_free};
+    pixels.data = {static_cast<uint8_t*>(g_try_malloc(pixels.Bytes())), g_free};
     return pixels;
 }
 

@@ -43,7 +43,8 @@ bool ReadHeader(const std::string& path, PictureHeader& header, std::string& pro
 bool DecodePicture(const std::string& path, Pixels& pixels, Metadata& metadata, std::string& notes,
                    std::string& problem);
 
-// Allocates pixels for a picture of that size (not cleared).
+// Allocates pixels for a picture of that size (not cleared); no data when
+// there is no memory for them.
 Pixels AllocatePixels(int width, int height, int planes);
 
 // Writes `pixels` in `format` to the open file `fd`; `notes` gets what the
