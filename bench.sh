@@ -6,23 +6,22 @@
 #                               (MIB each way, 72 by default), cost per job
 #   ./bench.sh --capacity [MIB...]  the largest picture the render server's
 #                               32-bit process renders, tried size by size
-# Installs what is missing first, like test.sh. Prints figures only.
+# Installs what is missing and builds first, like test.sh. Prints figures only.
 set -euo pipefail
 cd "$(dirname "$0")"
-scripts/setup
-build=${OMBREL_BUILD_DIR:-build}
-jobs=$(nproc); [ "$jobs" -le 8 ] || jobs=8
-cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw-i686.cmake >/dev/null
+source scripts/build-step.sh
+ombrel_setup
+build=$ombrel_build_dir
 
 case ${1:-} in
   --server)
-    cmake --build "$build" -j"$jobs" --target ombrel_render_server >/dev/null
+    ombrel_build --quiet windows "$build" --target ombrel_render_server
     source scripts/test-session.sh
     ombrel_session_start "$build"
     python3 bench/render_server_bench.py cmake/wine-run "$build/bin/ombrel_render_server.exe" "${@:2}"
     exit ;;
   --capacity)
-    cmake --build "$build" -j"$jobs" --target ombrel_render_capacity_bench >/dev/null
+    ombrel_build --quiet windows "$build" --target ombrel_render_capacity_bench
     source scripts/test-session.sh
     ombrel_session_start "$build"
     sizes=("${@:2}")
@@ -30,7 +29,7 @@ case ${1:-} in
     wine "$build/bin/ombrel_render_capacity_bench.exe" "${sizes[@]}" | tr -d '\r'
     exit ;;
 esac
-cmake --build "$build" -j"$jobs" --target ombrel_bench >/dev/null
+ombrel_build --quiet windows "$build" --target ombrel_bench
 
 source scripts/test-session.sh
 ombrel_session_start "$build"

@@ -52,11 +52,10 @@ if [ -z "$about" ]; then
 fi
 
 cd "$here"
-scripts/setup
-build=${OMBREL_BUILD_DIR:-build}
-jobs=$(nproc); [ "$jobs" -le 8 ] || jobs=8
-cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw-i686.cmake >/dev/null
-cmake --build "$build" -j"$jobs" --target ombrel_render ombrel_show_dialog >/dev/null
+source scripts/build-step.sh
+ombrel_setup
+build=$ombrel_build_dir
+ombrel_build --quiet windows "$build" --target ombrel_render ombrel_show_dialog
 
 # A person's dialog needs the person's display; an answered one takes any,
 # and a private Xvfb when the one named cannot be opened (or none is).

@@ -3,16 +3,12 @@
 # test: the Windows programs under Wine with a private prefix and display.
 set -euo pipefail
 cd "$(dirname "$0")"
-scripts/setup
-build=${OMBREL_BUILD_DIR:-build}
-jobs=$(nproc); [ "$jobs" -le 8 ] || jobs=8
-native=${OMBREL_NATIVE_BUILD_DIR:-build-native}
-
-cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw-i686.cmake >/dev/null
-cmake --build "$build" -j"$jobs"
+source scripts/build-step.sh
+ombrel_setup
+build=$ombrel_build_dir native=$ombrel_native_build_dir jobs=$ombrel_jobs
+ombrel_build windows "$build"
 # The checking build of the engine for this machine: sanitizers and fuzzing.
-CC=clang CXX=clang++ cmake -S . -B "$native" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$native" -j"$jobs"
+ombrel_build native "$native"
 
 source scripts/test-session.sh
 ombrel_session_start "$build"

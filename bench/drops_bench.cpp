@@ -10,8 +10,8 @@
 // formulas evaluated per pixel visit), start-dll (the Start call through
 // Ombrel.dll and the stand-in host, parameters as stored after load, since
 // the host cannot answer a dialog), start-dll-rowcopy (the same, the pixels
-// delivered by a block copy instead of the stand-in host's per-sample
-// loop), start-inproc (the filter run linked into this program, the
+// delivered by one block copy instead of the stand-in host's copy row by
+// row), start-inproc (the filter run linked into this program, the
 // dialog's answer scripted, so any parameters), copy-fresh (what the run's
 // working copy costs: malloc, memcpy into the new block, free).
 #include <windows.h>
@@ -30,6 +30,9 @@
 #include "effect/DropKernels.h"
 #include "effect/LensTable.h"
 #include "effect/RainDrops.h"
+#include "dialogs/PackedParameters.h"
+#include "host/ServiceSlots.h"
+#include "plugin/CallSetup.h"
 #include "plugin/FilterRun.h"
 #include "plugin/Handlers.h"
 #include "plugin/ModuleState.h"
@@ -103,7 +106,7 @@ double Visits(const Case& c) {
 testhost::Document Synthetic(const Case& c) { return testhost::Document::Pattern(c.width, c.height, c.planes); }
 
 // ---- the requestData of the stand-in host, timed, so that the host's own
-// delivery (its per-sample copy of the document) can be told apart from the
+// delivery (its copy of the document into the buffer) can be told apart from the
 // plug-in's share of the Start call.
 using RequestData = int16_t (*)();
 RequestData hostRequestData = nullptr;
@@ -227,7 +230,7 @@ int Measure(const Case& c, const std::string& mode) {
         } else {
             host.PrepareRecords();
             askDropParameters = &ScriptedPrompt;
-            scriptedAnswer = c.size * 65536 + c.amount;
+            scriptedAnswer = PackDropParameters(c.amount, c.size);
         }
         host.SetDocument(Synthetic(c));
         TimeDelivery(host);
@@ -244,10 +247,9 @@ int Measure(const Case& c, const std::string& mode) {
             if (dll) {
                 result = host.Call(3, 0);
             } else {
-                // What the dispatcher does before the handler.
-                currentRecord = reinterpret_cast<HostFilterBlock*>(host.Filter().Data());
                 resultCell = &cell;
-                dialogInstance = GetModuleHandleA(nullptr);
+                TakeFilterCall(reinterpret_cast<HostFilterBlock*>(host.Filter().Data()));
+                dialogInstance = GetModuleHandleA(nullptr);  // the scripted answer stands in for the dialog
                 SetDropRandomState(1);
                 RunStart();
                 result = cell;
@@ -263,6 +265,10 @@ int Measure(const Case& c, const std::string& mode) {
             }
         }
         m.visits = visits / repeats;
+        if (!dll) {
+            ReleaseAllServices();  // while the host that handed them is alive
+            basicServices = nullptr;
+        }
     } else {
         std::fprintf(stderr, "unknown mode %s\n", mode.c_str());
         return 2;

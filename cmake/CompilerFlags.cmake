@@ -4,7 +4,8 @@ set(OMBREL_FP_FLAGS -msse2 -mfpmath=sse -ffp-contract=off)
 
 function(ombrel_target_defaults target)
   target_compile_features(${target} PUBLIC cxx_std_17)
-  target_compile_options(${target} PRIVATE -Wall -Wextra ${OMBREL_FP_FLAGS})
+  target_compile_options(${target} PRIVATE -Wall -Wextra)
+  # Public: whatever links the target compiles with the same arithmetic.
   target_compile_options(${target} PUBLIC ${OMBREL_FP_FLAGS})
 endfunction()
 

@@ -1,20 +1,13 @@
-# GoogleTest from Debian's sources, built with the cross compiler; every test
-# program runs under Wine as one ctest entry.
+# GoogleTest built with the cross compiler; every test program runs under
+# Wine as one ctest entry.
 set(gtest_disable_pthreads ON CACHE BOOL "" FORCE)
-set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
-set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
-add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+include(${CMAKE_CURRENT_LIST_DIR}/GoogleTest.cmake)
 
 # ombrel_add_test(NAME name SOURCES ... [LIBS ...] [DISPLAY])
 #   A GoogleTest program linked with the stand-in host. DISPLAY marks tests
 #   that open windows; they get the X display the test run started.
 function(ombrel_add_test)
   cmake_parse_arguments(T "DISPLAY" "NAME" "SOURCES;LIBS" ${ARGN})
-  # A program that links the plug-in's code in-process also needs the
-  # service slots that the DLL defines for itself.
-  if("ombrel_core" IN_LIST T_LIBS)
-    list(APPEND T_LIBS ombrel_inprocess_slots)
-  endif()
   add_executable(${T_NAME} ${T_SOURCES})
   ombrel_target_defaults(${T_NAME})
   target_link_libraries(${T_NAME} PRIVATE ombrel_testhost gtest gtest_main ${T_LIBS})

@@ -2,7 +2,7 @@
 #include <cstdint>
 
 #include "dialogs/PIDialog.h"
-#include "host/HostBasicServices.h"
+#include "protocol/HostBasicServices.h"
 
 // The about box: the about text (the string numbered like the dialog) in
 // item 3, two link buttons (4, 5) that open "http://" + their caption through

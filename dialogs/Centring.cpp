@@ -1,16 +1,16 @@
 #include "dialogs/Centring.h"
 
-POINT CentredOnOwner(const RECT& owner, const RECT& dialog) {
+POINT CenteredOnOwner(const RECT& owner, const RECT& dialog) {
     const LONG pw = owner.right - owner.left, ph = owner.bottom - owner.top;
     const LONG dw = dialog.right - dialog.left, dh = dialog.bottom - dialog.top;
     return {owner.left + (pw - dw) / 2, owner.top + (ph - dh) / 2};
 }
 
-void CentreOnOwner(HWND dialog, HWND owner) {
+void CenterDialogOnOwner(HWND dialog, HWND owner) {
     RECT ownerRect{}, dialogRect{};
     GetWindowRect(owner, &ownerRect);
     GetWindowRect(dialog, &dialogRect);
-    const POINT at = CentredOnOwner(ownerRect, dialogRect);
+    const POINT at = CenteredOnOwner(ownerRect, dialogRect);
     SetWindowPos(dialog, nullptr, at.x, at.y, dialogRect.right - dialogRect.left, dialogRect.bottom - dialogRect.top,
                  SWP_NOZORDER);
 }

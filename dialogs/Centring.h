@@ -6,9 +6,9 @@
 // Parameters dialog: the dialog's window rectangle centred on the owner's
 // window rectangle, halves truncated toward zero; never clamped to the
 // screen, so a dialog larger than its owner starts left of and above it.
-POINT CentredOnOwner(const RECT& owner, const RECT& dialog);
+POINT CenteredOnOwner(const RECT& owner, const RECT& dialog);
 // Moves `dialog` there (size and Z order unchanged).
-void CentreOnOwner(HWND dialog, HWND owner);
+void CenterDialogOnOwner(HWND dialog, HWND owner);
 
 // The framework's placement: `reference` is the parent's client area in
 // screen coordinates. Horizontally centred and shifted left by a caption

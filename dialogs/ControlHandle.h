@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+// Carried for the host and not called, like every wrapper built on it.
 class ControlHandle {
 public:
     ControlHandle() = default;

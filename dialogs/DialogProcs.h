@@ -1,7 +1,7 @@
 #pragma once
 // The module's two exported dialog procedures. Each is a barrier: its
-// message handling runs inside try/catch, and a failure is recorded (see
-// DialogFailure.h) instead of unwinding into the platform's dialog manager.
+// message handling runs in GuardedCallback (protocol/ErrorBarrier.h), so a
+// failure is held instead of unwinding into the platform's dialog manager.
 #include <windows.h>
 
 extern "C" INT_PTR CALLBACK GenericProc(HWND dialog, UINT message, WPARAM first, LPARAM second);

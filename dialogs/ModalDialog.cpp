@@ -1,6 +1,7 @@
 #include "dialogs/ModalDialog.h"
 
 #include "dialogs/ActivationContext.h"
+#include "protocol/ErrorBarrier.h"
 
 HANDLE moduleActCtx = INVALID_HANDLE_VALUE;
 bool actCtxUnavailable = false;
@@ -108,10 +109,8 @@ bool MeansUnsupported(DWORD error) {
     return error == ERROR_CALL_NOT_IMPLEMENTED || error == ERROR_MOD_NOT_FOUND || error == ERROR_PROC_NOT_FOUND;
 }
 
-}  // namespace
-
-int32_t ShowModalDialog(HINSTANCE instance, int32_t templateNumber, HWND owner, DLGPROC procedure,
-                        LPARAM initValue) {
+int32_t ShowInModuleContext(HINSTANCE instance, int32_t templateNumber, HWND owner, DLGPROC procedure,
+                            LPARAM initValue) {
     if (!actCtxUnavailable) {
         if (EnsureModuleActCtx()) {
             ActivationScope scope(moduleActCtx);
@@ -128,4 +127,11 @@ int32_t ShowModalDialog(HINSTANCE instance, int32_t templateNumber, HWND owner, 
         actCtxUnavailable = true;
     }
     return ShowDirectly(instance, templateNumber, owner, procedure, initValue);
+}
+
+}  // namespace
+
+int32_t ShowModalDialog(HINSTANCE instance, int32_t templateNumber, HWND owner, DLGPROC procedure,
+                        LPARAM initValue) {
+    return CallAcrossPlatform([&] { return ShowInModuleContext(instance, templateNumber, owner, procedure, initValue); });
 }

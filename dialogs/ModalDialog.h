@@ -8,7 +8,9 @@
 #include <cstdint>
 
 // Returns the dialog's end value, or -1 when the dialog cannot be created or
-// the module's context cannot be activated (then nothing is shown).
+// the module's context cannot be activated (then nothing is shown). A failure
+// that the dialog's procedure held (protocol/ErrorBarrier.h) is rethrown
+// once the dialog has ended.
 int32_t ShowModalDialog(HINSTANCE instance, int32_t templateNumber, HWND owner, DLGPROC procedure,
                         LPARAM initValue);
 
@@ -18,5 +20,6 @@ extern HANDLE moduleActCtx;
 // The platform lacks activation contexts: every dialog is shown directly.
 extern bool actCtxUnavailable;
 // moduleActCtx was created here rather than found. A created context is
-// kept, not released at unload: at most one per load of the module.
+// kept, not released at unload: at most one per load of the module. Carried
+// for the host and not read: nothing in the module looks at it.
 extern bool actCtxCreated;

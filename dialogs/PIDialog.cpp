@@ -1,7 +1,6 @@
 #include "dialogs/PIDialog.h"
 
 #include "dialogs/Centring.h"
-#include "dialogs/DialogFailure.h"
 #include "dialogs/DialogProcs.h"
 #include "dialogs/ModalDialog.h"
 #include "host/ModuleInstance.h"
@@ -17,11 +16,8 @@ int32_t PIDialog::ShowModal(PluginToken token, const char* /*name*/, int32_t dia
     dialogId = dialogNumber;
     pluginToken = token;
     HINSTANCE instance = GetModuleInstance(pluginToken);
-    ClearDialogFailure();
-    const int32_t result = ShowModalDialog(instance, dialogId & 0xFFFF, GetActiveWindow(), &GenericProc,
-                                           reinterpret_cast<LPARAM>(this));
-    RaiseRecordedDialogFailure();
-    return result;
+    return ShowModalDialog(instance, dialogId & 0xFFFF, GetActiveWindow(), &GenericProc,
+                           reinterpret_cast<LPARAM>(this));
 }
 
 HWND PIDialog::ItemWindow(int32_t item) const { return GetDlgItem(dialogWindow, item); }

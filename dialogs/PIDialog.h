@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "host/HostBasicServices.h"
+#include "protocol/HostBasicServices.h"
 
 class PIDialog {
 public:
@@ -24,12 +24,13 @@ public:
     // Runs dialog `dialogNumber` (low 16 bits) from the module instance the
     // host names for `token`, owned by the active window; returns the end
     // value, or -1 when it cannot be shown. `name` is not used. A failure
-    // recorded by GenericProc during the loop is raised here afterwards.
+    // held by GenericProc during the loop is rethrown here afterwards.
     virtual int32_t ShowModal(PluginToken token, const char* name, int32_t dialogNumber);
 
     void SetDialogWindow(HWND window) { dialogWindow = window; }
     HWND GetDialogWindow() const { return dialogWindow; }
     int32_t GetDialogId() const { return dialogId; }
+    // Carried for the host and not called: the about box needs no item's window.
     HWND ItemWindow(int32_t item) const;
 
 private:

@@ -3,9 +3,9 @@
 #include <cstdio>
 
 #include "dialogs/Centring.h"
-#include "dialogs/DialogFailure.h"
 #include "dialogs/DialogProcs.h"
 #include "dialogs/ModalDialog.h"
+#include "dialogs/PackedParameters.h"
 #include "resources/ResourceIds.h"
 
 namespace {
@@ -20,7 +20,7 @@ constexpr UINT warningStyle = MB_OK | MB_ICONEXCLAMATION;  // 0x30
 
 constexpr int32_t lowest = 0, highest = 100;
 
-void ShowNumber(HWND dialog, int item, uint32_t value) {
+void ShowNumber(HWND dialog, int item, int32_t value) {
     char text[20];
     std::snprintf(text, sizeof text, "%d", static_cast<int>(value));
     SetDlgItemTextA(dialog, item, text);
@@ -41,7 +41,7 @@ void Confirm(HWND dialog) {
     int32_t amount = 0, size = 0;
     if (!ReadField(dialog, IDC_DROP_AMOUNT, &amount)) return;
     if (!ReadField(dialog, IDC_DROP_SIZE, &size)) return;
-    EndDialog(dialog, size * 65536 + amount);
+    EndDialog(dialog, PackDropParameters(amount, size));
 }
 
 }  // namespace
@@ -53,10 +53,10 @@ INT_PTR ParametersDialogMessage(HWND dialog, UINT message, WPARAM first, LPARAM 
         case WM_INITDIALOG: {
             HWND owner = GetParent(dialog);
             if (!owner) owner = GetDesktopWindow();
-            const auto packed = static_cast<uint32_t>(second);
-            ShowNumber(dialog, IDC_DROP_AMOUNT, packed & 0xFFFF);
-            ShowNumber(dialog, IDC_DROP_SIZE, packed >> 16);
-            CentreOnOwner(dialog, owner);
+            const auto packed = static_cast<int32_t>(second);
+            ShowNumber(dialog, IDC_DROP_AMOUNT, PackedDropAmount(packed));
+            ShowNumber(dialog, IDC_DROP_SIZE, PackedDropSize(packed));
+            CenterDialogOnOwner(dialog, owner);
             // TRUE: the dialog manager focuses the first tab stop, the amount field.
             return TRUE;
         }
@@ -75,9 +75,5 @@ INT_PTR ParametersDialogMessage(HWND dialog, UINT message, WPARAM first, LPARAM 
 }
 
 int32_t ShowParametersDialog(HINSTANCE instance, int32_t packedParameters) {
-    ClearDialogFailure();
-    const int32_t result =
-        ShowModalDialog(instance, IDD_PARAMETERS, GetActiveWindow(), &SetupDlgProc, packedParameters);
-    RaiseRecordedDialogFailure();
-    return result;
+    return ShowModalDialog(instance, IDD_PARAMETERS, GetActiveWindow(), &SetupDlgProc, packedParameters);
 }

@@ -3,7 +3,8 @@
 
 #include <cstdint>
 
-// A run of radio buttons, items first..last of one dialog.
+// A run of radio buttons, items first..last of one dialog. Carried for the
+// host and not called: no dialog of the plug-in has radio buttons.
 class RadioRange {
 public:
     RadioRange() = default;

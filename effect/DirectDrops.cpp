@@ -136,7 +136,7 @@ void ShadeDropPixel(uint8_t* pixel, int32_t planeCount, double dist, double radi
 void AdjustPixelBrightness(uint8_t* pixel, int32_t planeCount, int32_t offset) {
     for (int32_t p = 0; p < planeCount; ++p) {
         const int32_t v = pixel[p] + offset;
-        pixel[p] = static_cast<uint8_t>(v > 255 ? 255 : v < 0 ? 0 : v);
+        pixel[p] = SaturatedSample(v);
     }
 }
 

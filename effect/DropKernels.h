@@ -70,7 +70,7 @@ struct DropCanvas {
 // [cx - R, cx + R) x [cy - R, cy + R) strictly inside the disk takes its
 // samples from the working copy at the magnified source position, then is
 // shaded. Reads only `working`, writes only `output`. R <= 0 draws nothing.
-void RenderDropLens(const DropCanvas& canvas, int32_t cx, int32_t cy, int32_t radius, double lensFactor);
+void RenderDropLens(const DropCanvas& canvas, int32_t cx, int32_t cy, int32_t radius, double strength);
 
 // The zone table's offset for a pixel at `dist` from the centre of a drop of
 // `radius`, at `angle` (radians, 0 toward increasing columns, positive above
@@ -79,6 +79,9 @@ int32_t DropZoneOffset(double dist, double radius, double angle);
 
 // Shades one pixel of the lens by its zone.
 void ShadeDropPixel(uint8_t* pixel, int32_t planeCount, double dist, double radius, double angle);
+
+// A sample's value after arithmetic that may leave 0..255: saturated there.
+constexpr uint8_t SaturatedSample(int32_t v) { return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v); }
 
 // Adds `offset` to every sample of one pixel, saturating at 0 and 255.
 void AdjustPixelBrightness(uint8_t* pixel, int32_t planeCount, int32_t offset);

@@ -38,8 +38,6 @@ bool SquareAndRingInside(const DropCanvas& c, int32_t cx, int32_t cy, int32_t ra
            int64_t{cy} + radius < c.height;
 }
 
-inline uint8_t Saturated(int32_t v) { return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v); }
-
 // The direct formula's source for an exact tap: trunc of the double sum,
 // clamped to the area. The sums lie within a pixel of the drop's square,
 // which lies inside the area, so they truncate within 32 bits.
@@ -70,7 +68,7 @@ void LensFromTable(const DropCanvas& c, Planes planes, const LensTable& t, int32
         for (; tap != end; ++tap, dst += P) {
             if (__builtin_expect(tap->shade == lensExactTap, 0)) {
                 const uint8_t* src = ExactSource(c, *exact++, cx, cy);
-                for (int32_t p = 0; p < P; ++p) dst[p] = Saturated(src[p] + tap->zone);
+                for (int32_t p = 0; p < P; ++p) dst[p] = SaturatedSample(src[p] + tap->zone);
                 continue;
             }
             const uint8_t* src = centre + tap->oy * stride + tap->ox * P;

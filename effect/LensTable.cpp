@@ -68,7 +68,7 @@ int32_t ShadeRow(int32_t offset) {
     if (shadeRowsUsed == lensShadeRows) return -1;
     for (int32_t v = 0; v < 256; ++v) {
         const int32_t shaded = v + offset;
-        lensShadeMaps[shadeRowsUsed][v] = static_cast<uint8_t>(shaded > 255 ? 255 : shaded < 0 ? 0 : shaded);
+        lensShadeMaps[shadeRowsUsed][v] = SaturatedSample(shaded);
     }
     shadeOffsets[shadeRowsUsed] = offset;
     return shadeRowsUsed++;

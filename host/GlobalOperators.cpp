@@ -17,8 +17,8 @@
 #include <new>
 
 #include "host/ModuleStatics.h"
-#include "plugin/ModuleState.h"
-#include "plugin/ResultCodes.h"
+#include "protocol/HostBasicServices.h"
+#include "protocol/ResultCodes.h"
 
 namespace {
 

@@ -6,10 +6,8 @@
 // straight into it); the host's own code when it refuses.
 #include <cstdint>
 
-#include "host/HostBasicServices.h"
-#include "plugin/ResultCodes.h"
-
-extern HostBasicServices* basicServices;
+#include "protocol/HostBasicServices.h"
+#include "protocol/ResultCodes.h"
 
 template <typename ServiceTable>
 class HostServiceSlot {

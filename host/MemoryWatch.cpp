@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "plugin/ResultCodes.h"
+#include "protocol/ResultCodes.h"
 
 namespace {
 

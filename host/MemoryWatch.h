@@ -19,7 +19,7 @@
 
 #include <windows.h>
 
-#include "host/HostBasicServices.h"
+#include "protocol/HostBasicServices.h"
 
 class MemoryWatch {
 public:

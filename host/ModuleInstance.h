@@ -1,7 +1,7 @@
 #pragma once
 #include <windows.h>
 
-#include "host/HostBasicServices.h"
+#include "protocol/HostBasicServices.h"
 
 // The module's own instance handle, as DllMain received it or as the host's
 // access service last named it.

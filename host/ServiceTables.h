@@ -7,7 +7,7 @@
 
 #include <windows.h>
 
-#include "host/HostBasicServices.h"
+#include "protocol/HostBasicServices.h"
 
 // Filled by the access service: the second handle wins when it is set.
 struct ModuleHandlePair {

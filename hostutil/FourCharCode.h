@@ -15,4 +15,9 @@ constexpr uint32_t FourCharCode(const char (&code)[N]) {
            static_cast<uint32_t>(static_cast<uint8_t>(code[3]));
 }
 
+// Checked where it is defined: a wrong order or a sign-extended high byte
+// stops the build.
 static_assert(FourCharCode("abcd") == 0x61626364);
+static_assert(FourCharCode("ZQXV") == 0x5A515856);
+static_assert(FourCharCode("URL ") == 0x55524C20);
+static_assert(FourCharCode("\xFF" "abc") == 0xFF616263);

@@ -6,7 +6,7 @@
 
 #include "host/ServiceSlots.h"
 #include "hostutil/HandleGuards.h"
-#include "plugin/ResultCodes.h"
+#include "protocol/ResultCodes.h"
 
 namespace {
 

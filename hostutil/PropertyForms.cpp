@@ -6,7 +6,7 @@
 #include "hostutil/Fixed16.h"
 #include "hostutil/HandleGuards.h"
 #include "hostutil/PropertyService.h"
-#include "plugin/ResultCodes.h"
+#include "protocol/ResultCodes.h"
 
 namespace {
 

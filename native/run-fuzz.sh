@@ -2,7 +2,7 @@
 # Runs the engine's fuzz target from the committed corpus without writing
 # into it: new inputs go to a scratch directory that is removed afterwards.
 #   native/run-fuzz.sh FUZZER CORPUS [libFuzzer options...]
-# e.g. native/run-fuzz.sh build-native/drops_fuzz tests/fuzz/corpus -max_total_time=300
+# e.g. native/run-fuzz.sh build-native/native/drops_fuzz tests/fuzz/corpus -max_total_time=300
 set -euo pipefail
 fuzzer=$1 corpus=$2
 shift 2

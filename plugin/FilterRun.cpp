@@ -5,13 +5,14 @@
 #include <limits>
 #include <memory>
 
+#include "dialogs/PackedParameters.h"
 #include "dialogs/ParametersDialog.h"
 #include "effect/RainDrops.h"
 #include "plugin/FloatingPointScope.h"
 #include "plugin/Handlers.h"
 #include "plugin/ModuleState.h"
 #include "plugin/RectAccess.h"
-#include "plugin/ResultCodes.h"
+#include "protocol/ResultCodes.h"
 
 DropParametersPrompt askDropParameters = &ShowParametersDialog;
 
@@ -38,12 +39,11 @@ struct OutputRequestWithdrawal {
 // answer; says whether the run goes on to render.
 bool SettleDropParameters() {
     if (dialogInstance) {
-        const uint32_t packed = static_cast<uint32_t>(dropSize) * 65536u + static_cast<uint32_t>(dropAmount);
-        const int32_t answer = askDropParameters(dialogInstance, static_cast<int32_t>(packed));
+        const int32_t answer = askDropParameters(dialogInstance, PackDropParameters(dropAmount, dropSize));
         if (answer < 0) return false;  // cancelled, or no dialog could be shown
         // Stored before the test, so the next dialog shows a refused pair again.
-        dropAmount = static_cast<int32_t>(static_cast<uint32_t>(answer) & 0xFFFF);
-        dropSize = static_cast<int32_t>(static_cast<uint32_t>(answer) >> 16);
+        dropAmount = PackedDropAmount(answer);
+        dropSize = PackedDropSize(answer);
     }
     // Without the dialog the stored pair may be one an earlier dialog
     // returned and the run refused: it is refused again rather than handed

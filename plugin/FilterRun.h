@@ -5,7 +5,7 @@
 #include <cstdint>
 
 // How the run asks the user for the drop parameters: the module's
-// instance and the packed pair (dropSize * 65536 + dropAmount) in, the
+// instance and the packed pair (dialogs/PackedParameters.h) in, the
 // packed answer or a negative value out. ShowParametersDialog; tests that
 // drive the run in-process answer in its place.
 using DropParametersPrompt = int32_t (*)(HINSTANCE instance, int32_t packedParameters);

@@ -6,7 +6,14 @@
 #include <cstdint>
 
 #include "effect/Coordinates.h"
-#include "host/HostBasicServices.h"
+#include "protocol/HostBasicServices.h"
+
+// The record's own 16-bit forms; all code outside the accessors
+// (RectAccess.h) works in Rect32 and Point32.
+struct Rect16 {
+    int16_t top, left, bottom, right;
+};
+static_assert(sizeof(Rect16) == 8, "Rect16 is four 16-bit values");
 
 struct Point16 {
     int16_t v, h;

@@ -2,7 +2,6 @@
 
 HostFilterBlock* currentRecord = nullptr;
 int16_t* resultCell = nullptr;
-HostBasicServices* basicServices = nullptr;
 HINSTANCE dialogInstance = nullptr;
 int32_t planeCount = 0;
 int32_t lastSampleIndex = 0;

@@ -10,7 +10,9 @@
 
 extern HostFilterBlock* currentRecord;
 extern int16_t* resultCell;
-extern HostBasicServices* basicServices;
+// basicServices, the host's basic table, is module state as well; it is
+// declared with the table (protocol/HostBasicServices.h) because the layers
+// below this one read it.
 extern HINSTANCE dialogInstance;
 extern int32_t planeCount;
 extern int32_t lastSampleIndex;

@@ -1,24 +1,22 @@
 #include <cstdint>
 
 #include "dialogs/AboutBox.h"
-#include "host/ModuleInstance.h"
-#include "plugin/ErrorBarrier.h"
+#include "plugin/CallSetup.h"
 #include "plugin/Handlers.h"
 #include "plugin/ModuleState.h"
-#include "plugin/ResultCodes.h"
+#include "protocol/ErrorBarrier.h"
+#include "protocol/ResultCodes.h"
+#include "resources/ResourceIds.h"
 
 namespace {
 
 void ServeAbout(const HostAboutBlock* about) {
-    basicServices = about->basicServices;
-    ShowAboutBox(about->pluginToken, 16000);
+    TakeAboutCall(about);
+    ShowAboutBox(about->pluginToken, IDD_ABOUT);
 }
 
 void ServeFilterCall(int16_t selector, HostFilterBlock* record) {
-    currentRecord = record;
-    basicServices = record->basicServices;
-    if (record->wideCoordBlock) record->wideCoordBlock->uses32BitCoords = 1;
-    dialogInstance = GetModuleInstance(record->pluginToken);
+    TakeFilterCall(record);
 
     switch (selector) {
         case selectorParameters: RunParameters(); break;

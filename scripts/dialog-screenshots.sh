@@ -4,8 +4,10 @@
 # ImageMagick, cropped to the dialog's window, and saved under docs/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=${OMBREL_BUILD_DIR:-build}
-cmake --build "$build" -j8 --target ombrel_show_dialog >/dev/null
+source scripts/build-step.sh
+ombrel_setup
+build=$ombrel_build_dir
+ombrel_build --quiet windows "$build" --target ombrel_show_dialog
 source scripts/test-session.sh
 ombrel_session_start "$build"
 

@@ -4,6 +4,8 @@
 #   ombrel_session_start BUILD_DIR [--keep-display]
 # --keep-display uses $DISPLAY when one is set instead of starting Xvfb.
 
+source "$(dirname "${BASH_SOURCE[0]}")/../cmake/wine-env.sh"
+
 ombrel_session_stop() {
   if [ -n "${OMBREL_WINE_STARTED:-}" ]; then
     WINEPREFIX=$OMBREL_WINEPREFIX wineserver -k 2>/dev/null || true
@@ -20,10 +22,7 @@ ombrel_session_stop() {
 
 ombrel_session_start() {
   local build=$1 keep=${2:-}
-  export OMBREL_WINEPREFIX=$(cd "$build" && pwd)/wineprefix
-  export WINEPREFIX=$OMBREL_WINEPREFIX WINEARCH=win32
-  export WINEDEBUG=${WINEDEBUG:--all}
-  export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
+  ombrel_wine_env "$build" || return 1
   trap ombrel_session_stop EXIT
 
   if [ "$keep" != --keep-display ] || [ -z "${DISPLAY:-}" ]; then

@@ -6,8 +6,8 @@
 
 namespace testhost::layout {
 
-// Filter record, selectors 1..5.
-constexpr size_t filterRecordSize = 0x200;
+// HostFilterBlock, selectors 1..5.
+constexpr size_t hostFilterBlockSize = 0x200;
 constexpr size_t cancelTest = 0x004;
 constexpr size_t pointA = 0x010;
 constexpr size_t imagePlanes = 0x014;
@@ -32,13 +32,13 @@ constexpr size_t basicServices = 0x174;
 constexpr size_t pluginToken = 0x178;
 constexpr size_t wideCoordBlock = 0x190;
 
-// About record, selector 0.
-constexpr size_t aboutRecordSize = 0x40;
+// HostAboutBlock, selector 0.
+constexpr size_t hostAboutBlockSize = 0x40;
 constexpr size_t aboutBasicServices = 0x04;
 constexpr size_t aboutPluginToken = 0x08;
 
-// Block of 32-bit coordinates.
-constexpr size_t wideBlockSize = 0x80;
+// WideCoordBlock, the 32-bit coordinates.
+constexpr size_t wideCoordBlockSize = 0x80;
 constexpr size_t wideUses32BitCoords = 0x00;
 constexpr size_t widePointA = 0x04;
 constexpr size_t wideFilterRect = 0x0C;

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "dialogs/PackedParameters.h"
 #include "testhost/DialogAnswerer.h"
 #include "testhost/PluginDiscovery.h"
 #include "testhost/StandInHost.h"
@@ -69,7 +70,7 @@ int main(int argc, char** argv) {
         host.Call(0);
     } else {
         auto proc = reinterpret_cast<DLGPROC>(reinterpret_cast<void*>(GetProcAddress(host.Module(), "_SetupDlgProc@16")));
-        const INT_PTR result = DialogBoxParamA(host.Module(), MAKEINTRESOURCEA(101), nullptr, proc, 20 * 65536 + 40);
+        const INT_PTR result = DialogBoxParamA(host.Module(), MAKEINTRESOURCEA(101), nullptr, proc, PackDropParameters(40, 20));
         std::printf("parameters dialog ended with %ld\n", static_cast<long>(result));
     }
     if (answerer) {

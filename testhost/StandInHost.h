@@ -187,9 +187,9 @@ private:
     HMODULE module_ = nullptr;
     using EntryPoint = void (*)(int32_t, void*, intptr_t*, int16_t*);
     EntryPoint entry_ = nullptr;
-    RawRecord filter_{layout::filterRecordSize, 0xEE};
-    RawRecord wide_{layout::wideBlockSize, 0xEE};
-    RawRecord about_{layout::aboutRecordSize, 0xEE};
+    RawRecord filter_{layout::hostFilterBlockSize, 0xEE};
+    RawRecord wide_{layout::wideCoordBlockSize, 0xEE};
+    RawRecord about_{layout::hostAboutBlockSize, 0xEE};
     Document document_;
     DeliveredArea delivered_;
     void* basicTable_[8] = {};

@@ -36,7 +36,7 @@ TEST(DialogOriginOnParent, WorkedCases) {
     }
 }
 
-TEST(CentredOnOwner, WorkedCases) {
+TEST(CenteredOnOwner, WorkedCases) {
     const struct {
         const char* name;
         RECT owner, dialog;
@@ -51,6 +51,6 @@ TEST(CentredOnOwner, WorkedCases) {
     };
     for (const auto& row : table) {
         SCOPED_TRACE(row.name);
-        EXPECT_EQ(At(CentredOnOwner(row.owner, row.dialog)), At(row.expected));
+        EXPECT_EQ(At(CenteredOnOwner(row.owner, row.dialog)), At(row.expected));
     }
 }

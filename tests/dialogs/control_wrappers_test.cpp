@@ -122,6 +122,47 @@ TEST_F(Controls, RadioRanges) {
     EXPECT_EQ(noDialog.ChosenButton(), -1);
 }
 
+// A range whose last item is -1 is not set, whatever its first item: its
+// buttons are neither chosen nor reported, though they exist and the ids
+// lie between the two ends.
+TEST_F(Controls, ARadioRangeEndingAtMinusOneIsNotSet) {
+    for (int id = -3; id <= -1; ++id) Child("BUTTON", BS_RADIOBUTTON, id);
+    CheckDlgButton(parent, -2, BST_CHECKED);
+    RadioRange radios(parent);
+    radios.DefineRange(-3, -1);
+    EXPECT_EQ(radios.ChosenButton(), -1);
+    radios.ChooseButton(-3);
+    EXPECT_EQ(IsDlgButtonChecked(parent, -3), 0u);
+    EXPECT_EQ(IsDlgButtonChecked(parent, -2), static_cast<UINT>(BST_CHECKED)) << "the checked button stays";
+
+    radios.DefineRange(-3, -2);  // the same buttons in a range that is set
+    EXPECT_EQ(radios.ChosenButton(), -2);
+    radios.ChooseButton(-3);
+    EXPECT_EQ(IsDlgButtonChecked(parent, -3), static_cast<UINT>(BST_CHECKED));
+}
+
+// Without a dialog the range reaches no window at all: not even a top-level
+// button that carries an id of the range.
+TEST_F(Controls, ARadioRangeWithoutADialogTouchesNoWindow) {
+    HWND loose = CreateWindowExA(0, "BUTTON", "", WS_POPUP | BS_RADIOBUTTON, 0, 0, 50, 20, nullptr, nullptr,
+                                 nullptr, nullptr);
+    ASSERT_NE(loose, nullptr);
+    SetWindowLongPtrA(loose, GWLP_ID, 11);
+    RadioRange noDialog;
+    noDialog.DefineRange(10, 12);
+    noDialog.ChooseButton(11);
+    EXPECT_EQ(SendMessageA(loose, BM_GETCHECK, 0, 0), BST_UNCHECKED);
+    SendMessageA(loose, BM_SETCHECK, BST_CHECKED, 0);
+    EXPECT_EQ(noDialog.ChosenButton(), -1);
+
+    noDialog.AttachDialog(parent);  // once attached, the dialog's own buttons count
+    Child("BUTTON", BS_RADIOBUTTON, 12);
+    noDialog.ChooseButton(12);
+    EXPECT_EQ(noDialog.ChosenButton(), 12);
+    EXPECT_EQ(SendMessageA(loose, BM_GETCHECK, 0, 0), BST_CHECKED) << "the loose button is not the dialog's";
+    DestroyWindow(loose);
+}
+
 TEST_F(Controls, ItemWindowsByNumber) {
     HWND a = Child("STATIC", 0, 42);
     EXPECT_EQ(DialogItemWindow(parent, 42), a);

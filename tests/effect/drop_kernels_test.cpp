@@ -45,13 +45,22 @@ TEST(DropRandom, EachThreadStartsAtOneAndContinues) {
     EXPECT_EQ(second, (std::vector<int32_t>{41, 18467, 6334, 26500}));
 }
 
-TEST(DropRandom, StaysInFifteenBits) {
+// Long enough for the state to wrap past 2^32 many times: every draw is bits
+// 16 to 30 of the 32-bit state, so a state kept in wider or signed
+// arithmetic, or another mask, shows within the first wraps.
+TEST(DropRandom, FollowsTheSequenceThroughEveryWrapOfTheState) {
     std::thread([] {
+        uint32_t state = 1;
+        bool sawLow = false, sawHigh = false;
         for (int i = 0; i < 100000; ++i) {
+            state = state * 214013u + 2531011u;
+            const int32_t expected = static_cast<int32_t>((state >> 16) & 0x7FFF);
             const int32_t v = DropRandom();
-            ASSERT_GE(v, 0);
-            ASSERT_LE(v, 32767);
+            ASSERT_EQ(v, expected) << "draw " << i;
+            sawLow = sawLow || v < 64;
+            sawHigh = sawHigh || v > 32767 - 64;
         }
+        EXPECT_TRUE(sawLow && sawHigh) << "the draws cover the whole 15-bit range";
     }).join();
 }
 

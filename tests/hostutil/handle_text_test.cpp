@@ -1,5 +1,6 @@
-// Text between host handles and strings, 16.16 values and four-character
-// codes, against the stand-in host's handle service.
+// Text between host handles and strings, and 16.16 values, against the
+// stand-in host's handle service. (Four-character codes are checked where
+// they are defined, hostutil/FourCharCode.h.)
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,20 +9,12 @@
 
 #include "HostServicesFixture.h"
 #include "hostutil/Fixed16.h"
-#include "hostutil/FourCharCode.h"
 #include "hostutil/HandleText.h"
-#include "plugin/ResultCodes.h"
+#include "protocol/ResultCodes.h"
 
 namespace {
 
 using namespace std::string_literals;
-
-TEST(FourCharCode, FirstCharacterIsTheMostSignificantByte) {
-    EXPECT_EQ(FourCharCode("abcd"), 0x61626364u);
-    EXPECT_EQ(FourCharCode("ZQXV"), 0x5A515856u);
-    EXPECT_EQ(FourCharCode("URL "), 0x55524C20u);
-    EXPECT_EQ(FourCharCode("\xFF" "abc"), 0xFF616263u);  // no sign extension of a high byte
-}
 
 struct ToFixedCase {
     double x;

@@ -9,7 +9,7 @@
 #include "hostutil/Fixed16.h"
 #include "hostutil/FourCharCode.h"
 #include "hostutil/PropertyAccessors.h"
-#include "plugin/ResultCodes.h"
+#include "protocol/ResultCodes.h"
 
 namespace {
 

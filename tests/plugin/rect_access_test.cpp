@@ -13,8 +13,8 @@ namespace L = testhost::layout;
 namespace {
 
 struct Records {
-    RawRecord filter{L::filterRecordSize, 0xEE};
-    RawRecord wide{L::wideBlockSize, 0xEE};
+    RawRecord filter{L::hostFilterBlockSize, 0xEE};
+    RawRecord wide{L::wideCoordBlockSize, 0xEE};
 
     explicit Records(bool attachBlock, int32_t marked) {
         filter.PutPtr(L::wideCoordBlock, attachBlock ? wide.Data() : nullptr);

@@ -18,38 +18,20 @@
 #include <string>
 #include <vector>
 
+#include "tests/robust/FaultRun.h"
 #include "tests/robust/HostChecks.h"
 #include "testhost/StandInHost.h"
 
 using namespace testhost;
+using robust::anyNonZero;
+using robust::Fault;
+using robust::kept;
+using robust::Pixels;
+using robust::RunAll;
 
 namespace {
 
 namespace L = testhost::layout;
-
-constexpr int16_t kept = StandInHost::untouchedCell;
-constexpr int16_t anyNonZero = INT16_MIN + 1;  // a contained failure: some code other than 0
-constexpr HostRect requestSentinel{1, 2, 3, 4};
-
-// What Start does with the pixels.
-enum class Pixels {
-    notRequested,  // no requestData call
-    notRendered,   // requested, but the delivered buffer stays as delivered
-    rendered,      // painted exactly as the reference engine paints it
-    survived,      // rendered or not: only guards and padding are checked
-};
-
-struct Fault {
-    std::string name;
-    std::function<void(StandInHost&)> arrange;
-    int16_t startResult;
-    Pixels pixels;
-    bool containedInEveryCall = false;  // the failure strikes every filter call
-};
-
-HostRect OutRectOf(StandInHost& host) {
-    return host.WideBlockInUse() ? host.Wide().GetRect32(L::wideOutRect) : host.Filter().GetRect16(L::outRect);
-}
 
 void SetFilterRect(StandInHost& host, HostRect r, bool wide) {
     if (wide) {
@@ -59,67 +41,6 @@ void SetFilterRect(StandInHost& host, HostRect r, bool wide) {
     } else {
         host.Filter().PutRect16(L::filterRect, r);
     }
-}
-
-// The whole check of one fault; failures carry the fault's name.
-void RunFault(const Fault& fault) {
-    SCOPED_TRACE(fault.name);
-    StandInHost host;
-    ASSERT_TRUE(host.Load());
-    host.SetDocument(Document::Pattern(24, 16, 3));
-    host.Filter().PutRect16(L::outRect, requestSentinel);
-    host.Wide().PutRect32(L::wideOutRect, requestSentinel);
-    fault.arrange(host);
-
-    for (int32_t selector : {1, 2, 3, 4, 5}) {
-        SCOPED_TRACE("selector " + std::to_string(selector));
-        const robust::RecordSnapshot before(host);
-        const int requestsBefore = host.requestDataCalls, cancelsBefore = host.cancelTestCalls;
-        const int16_t cell = host.Call(selector);
-        EXPECT_EQ(robust::UnexpectedRecordChanges(host, before), "");
-
-        if (selector != 3) {
-            if (fault.containedInEveryCall) EXPECT_NE(cell, 0);
-            else EXPECT_EQ(cell, kept);
-            EXPECT_EQ(host.requestDataCalls, requestsBefore);
-            continue;
-        }
-        if (fault.startResult == anyNonZero) EXPECT_NE(cell, 0) << "cell " << cell;
-        else EXPECT_EQ(cell, fault.startResult);
-
-        const bool requested = host.requestDataCalls > requestsBefore;
-        EXPECT_EQ(requested, fault.pixels != Pixels::notRequested);
-        if (!requested) {
-            EXPECT_EQ(OutRectOf(host), requestSentinel) << "no request, so none to withdraw";
-            continue;
-        }
-        EXPECT_EQ(OutRectOf(host), (HostRect{0, 0, 0, 0})) << "the output request stays after the run";
-        if (host.lastDeliveryCode != 0) {
-            EXPECT_EQ(host.cancelTestCalls, cancelsBefore) << "no pixels, no cancel test";
-            continue;
-        }
-        switch (fault.pixels) {
-            case Pixels::notRendered:
-                EXPECT_EQ(robust::DeliveryDamage(host, false), "");
-                EXPECT_EQ(host.cancelTestCalls, cancelsBefore);
-                break;
-            case Pixels::rendered:
-                EXPECT_EQ(robust::DeliveryDamage(host, true), "");
-                EXPECT_TRUE(host.Delivered().storage == robust::ReferenceRendering(host))
-                    << "the delivered buffer differs from the reference rendering";
-                break;
-            default:
-                EXPECT_EQ(robust::DeliveryDamage(host, true), "");
-                break;
-        }
-    }
-    host.Unload();
-    EXPECT_EQ(robust::UnloadLeftovers(host), "");
-}
-
-void RunAll(const std::vector<Fault>& faults) {
-    for (const Fault& f : faults) RunFault(f);
-    std::printf("%zu faults injected\n", faults.size());
 }
 
 // The code a contained host failure leaves in the cell: the host's own

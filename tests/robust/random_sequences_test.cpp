@@ -97,7 +97,7 @@ public:
         savedCancelTest_ = host_.Filter().GetPtr(L::cancelTest);
         const int32_t w = rng_.Int(1, 40), h = rng_.Int(1, 30), p = rng_.Int(1, 5);
         host_.SetDocument(Document::Pattern(w, h, p));
-        for (size_t i = 0; i < layout::filterRecordSize; ++i)
+        for (size_t i = 0; i < layout::hostFilterBlockSize; ++i)
             if (!FieldByte(i)) host_.Filter().Data()[i] = static_cast<uint8_t>(rng_.Int(0, 255));
         host_.Filter().Put32(L::pluginToken, rng_.Int(1, INT32_MAX));
         const int calls = rng_.Int(1, maxCalls);

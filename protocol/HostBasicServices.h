@@ -18,3 +18,8 @@ static_assert(offsetof(HostBasicServices, FreeHostBlock) == 16);
 
 // The host's opaque identification of this plug-in, handed to its services.
 using PluginToken = uint32_t;
+
+// The table the host handed at its latest call, stored by the dispatcher
+// before anything else runs; null until the host's first call. Every layer
+// that reaches the host (service slots, the tracked allocator) reads it here.
+extern HostBasicServices* basicServices;

@@ -1,9 +1,9 @@
-#include "plugin/ErrorBarrier.h"
+#include "protocol/ErrorBarrier.h"
 
 #include <exception>
 #include <utility>
 
-#include "plugin/ResultCodes.h"
+#include "protocol/ResultCodes.h"
 
 namespace {
 
@@ -36,3 +36,5 @@ void RethrowHeldFailure() {
     std::exception_ptr failure = std::exchange(heldFailure, nullptr);
     std::rethrow_exception(failure);
 }
+
+void ForgetHeldFailure() noexcept { heldFailure = nullptr; }

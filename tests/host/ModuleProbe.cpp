@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "dialogs/ModalDialog.h"
 #include "host/ModuleInstance.h"
 #include "host/ModuleStatics.h"
 #include "host/ServiceSlots.h"
@@ -30,6 +31,20 @@ int32_t Caught(F&& f) {
     } catch (...) {
         return otherFailure;
     }
+}
+
+// The activation context active while a dialog of the module's modal call
+// exists; the dialog ends at once with 9.
+HANDLE contextInDialog = INVALID_HANDLE_VALUE;
+INT_PTR CALLBACK NoteContextAndEnd(HWND dialog, UINT message, WPARAM, LPARAM) {
+    if (message != WM_INITDIALOG) return FALSE;
+    HANDLE active = nullptr;
+    if (GetCurrentActCtx(&active)) {
+        contextInDialog = active;
+        ReleaseActCtx(active);
+    }
+    EndDialog(dialog, 9);
+    return TRUE;
 }
 
 }  // namespace
@@ -151,6 +166,19 @@ __declspec(dllexport) HINSTANCE ProbeModuleInstance(uint32_t token, int32_t* cod
     HINSTANCE found = nullptr;
     *code = Caught([&] { found = GetModuleInstance(token); });
     return found;
+}
+
+// Shows dialog `templateNumber` of the module through its modal call; reports
+// the context the call keeps, the one active inside the dialog and whether
+// the call created a context of its own.
+__declspec(dllexport) int32_t ProbeModalContext(int32_t templateNumber, HANDLE* kept, HANDLE* activeInDialog,
+                                                int32_t* created) {
+    contextInDialog = INVALID_HANDLE_VALUE;
+    const int32_t result = ShowModalDialog(moduleInstance, templateNumber, nullptr, &NoteContextAndEnd, 0);
+    *kept = moduleActCtx;
+    *activeInDialog = contextInDialog;
+    *created = actCtxCreated ? 1 : 0;
+    return result;
 }
 
 }  // extern "C"

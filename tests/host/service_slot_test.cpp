@@ -1,5 +1,5 @@
-// The service slot type, the sixteen slots' names and the error barrier,
-// in-process against the stand-in host's basic table.
+// The service slot type and the sixteen slots' names, in-process against
+// the stand-in host's basic table.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -8,8 +8,7 @@
 #include <vector>
 
 #include "host/ServiceSlots.h"
-#include "plugin/ErrorBarrier.h"
-#include "plugin/ModuleState.h"
+#include "protocol/HostBasicServices.h"
 #include "testhost/StandInHost.h"
 
 using testhost::ServiceCall;
@@ -186,81 +185,4 @@ TEST(SlotNames, TheFiveIdentifiersAreDistinctLowerCaseGuids) {
     }
     for (size_t i = 0; i < 5; ++i)
         for (size_t j = i + 1; j < 5; ++j) EXPECT_NE(ids[i], ids[j]);
-}
-
-// ---- the error barrier
-
-namespace {
-
-template <typename Thrown>
-int16_t CodeFor(Thrown thrown) {
-    try {
-        throw thrown;
-    } catch (...) {
-        return ResultCodeForCurrentException();
-    }
-}
-
-}  // namespace
-
-TEST(ErrorBarrier, EachFailureBecomesOneNonZeroResultCode) {
-    EXPECT_EQ(CodeFor(int16_t{-108}), -108);
-    EXPECT_EQ(CodeFor(int16_t{-50}), -50);
-    EXPECT_EQ(CodeFor(int16_t{5}), 5);
-    EXPECT_EQ(CodeFor(int16_t{-32768}), -32768);
-    EXPECT_EQ(CodeFor(int16_t{0}), -30100);  // a zero would read as success
-
-    struct Case {
-        uint32_t hostCode;
-        int16_t expected;
-    };
-    const Case hostCases[] = {
-        {0xFFFFFF94u, -108}, {0xFFFF8000u, -32768}, {32767u, 32767},      {1u, 1},
-        {32768u, -30100},    {0xFFFF7FFFu, -30100}, {0x5061726Du, -30100}, {0u, -30100},
-    };
-    for (const Case& c : hostCases) EXPECT_EQ(CodeFor(c.hostCode), c.expected) << std::hex << c.hostCode;
-
-    EXPECT_EQ(CodeFor(std::bad_alloc()), -30100);
-    EXPECT_EQ(CodeFor(-108), -30100);  // an int is not one of the module's codes
-    EXPECT_EQ(CodeFor("text"), -30100);
-}
-
-TEST(ErrorBarrier, AHeldFailureIsRethrownOnceWhenControlIsBack) {
-    EXPECT_FALSE(FailureHeld());
-    RethrowHeldFailure();  // nothing held: nothing happens
-
-    auto callback = [](auto thrown) {
-        try {
-            throw thrown;
-        } catch (...) {
-            HoldCurrentFailure();
-        }
-    };
-    callback(int16_t{-108});
-    callback(uint32_t{0xFFFFFFCEu});  // a later failure does not replace the first
-    EXPECT_TRUE(FailureHeld());
-
-    int16_t code = 0;
-    try {
-        RethrowHeldFailure();
-    } catch (...) {
-        code = ResultCodeForCurrentException();
-    }
-    EXPECT_EQ(code, -108);
-    EXPECT_FALSE(FailureHeld());
-    RethrowHeldFailure();
-}
-
-TEST(ErrorBarrier, AGuardedCallbackAnswersForItsBodyOrHoldsTheFailure) {
-    EXPECT_EQ(GuardedCallback([] { return 7; }, -1), 7);
-    EXPECT_FALSE(FailureHeld());
-    EXPECT_EQ(GuardedCallback([]() -> int { throw uint32_t{0xFFFFFFFEu}; }, -1), -1);
-    ASSERT_TRUE(FailureHeld());
-    int16_t code = 0;
-    try {
-        RethrowHeldFailure();
-    } catch (...) {
-        code = ResultCodeForCurrentException();
-    }
-    EXPECT_EQ(code, -2);
 }

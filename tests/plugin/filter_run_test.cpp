@@ -1,183 +1,183 @@
-// The Start call through the real DLL, seen from the host: the result cell,
-// the output request left behind, and what happened to the pixels, for
-// every way a run can end.
+// The Start call through the real DLL, seen from the host, for every way a
+// run can end: the result cell, the output request left behind and what
+// happened to the pixels, each case a whole filter sequence on the fault
+// matrix's harness (tests/robust/FaultRun.h) with this table's own checks.
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "tests/run/Delivery.h"
+#include "tests/plugin/Delivery.h"
+#include "tests/robust/FaultRun.h"
 #include "testhost/StandInHost.h"
 
 using namespace testhost;
 namespace L = testhost::layout;
+using robust::Fault;
+using robust::kept;
+using robust::Pixels;
 
 namespace {
 
-constexpr HostRect requestSentinel{1, 2, 3, 4};
-constexpr HostRect emptied{0, 0, 0, 0};
-
-enum class Request { unchanged, emptied };
-enum class Pixels { notRequested, notDelivered, unchanged, rendered };
+// What the run did with the pixels, in this table's terms.
+enum class Outcome {
+    notRequested,   // refused before any request
+    endedAtDialog,  // no request, but the run withdrew its (empty) request
+    notDelivered,   // requested, the host refused to deliver
+    unchanged,      // delivered, left as delivered
+    rendered,
+};
 
 struct Case {
     const char* name;
     std::function<void(StandInHost&)> arrange;
-    int16_t result;  // StandInHost::untouchedCell: kept as the host set it
-    Request request;
-    Pixels pixels;
+    int16_t result;  // kept: left as the host set it
+    Outcome outcome;
     int32_t planes = 3;  // planes requested and rendered
 };
 
-HostRect OutRectOf(StandInHost& host) {
-    return host.WideBlockInUse() ? host.Wide().GetRect32(L::wideOutRect) : host.Filter().GetRect16(L::outRect);
+Fault AsFault(const Case& c) {
+    Fault f{c.name,
+            [arrange = c.arrange](StandInHost& h) {
+                h.SetDocument(Document::Pattern(40, 30, 3));
+                arrange(h);
+            },
+            c.result, Pixels::notRequested};
+    const Outcome outcome = c.outcome;
+    const int32_t planes = c.planes;
+    switch (outcome) {
+        case Outcome::notRequested: break;
+        case Outcome::endedAtDialog: f.withdrawnWithoutRequest = true; break;
+        case Outcome::notDelivered:
+        case Outcome::unchanged: f.pixels = Pixels::notRendered; break;
+        case Outcome::rendered: f.pixels = Pixels::rendered; break;
+    }
+    f.afterStart = [outcome, planes](StandInHost& host) {
+        EXPECT_TRUE(host.Delivered().GuardsIntact());
+        switch (outcome) {
+            case Outcome::notDelivered:
+                EXPECT_TRUE(host.Delivered().storage.empty());
+                break;
+            case Outcome::unchanged:
+                EXPECT_EQ(host.Delivered().storage, runtest::AsDelivered(host));
+                break;
+            case Outcome::rendered: {
+                const Document& doc = host.GetDocument();
+                EXPECT_EQ(host.requestedRect, (HostRect{0, 0, doc.height, doc.width})) << "the whole filter area";
+                EXPECT_EQ(host.requestedFirstPlane, 0);
+                EXPECT_EQ(host.requestedLastPlane, planes - 1);
+                const std::vector<uint8_t> expected = runtest::RenderedByReference(host);
+                EXPECT_NE(expected, runtest::AsDelivered(host)) << "the drops change the picture";
+                EXPECT_TRUE(host.Delivered().storage == expected) << "pixels differ from the reference engine's";
+                break;
+            }
+            default: break;
+        }
+    };
+    return f;
 }
 
 }  // namespace
 
 TEST(FilterRun, OutcomeOfEveryPath) {
-    const int16_t kept = StandInHost::untouchedCell;
     const Case cases[] = {
         {"tileHeight 0", [](StandInHost& h) { h.Filter().Put16(L::tileHeight, 0); },
-         -30100, Request::unchanged, Pixels::notRequested},
+         -30100, Outcome::notRequested},
         {"tileWidth 0, before any dialog",
          [](StandInHost& h) {
              h.Filter().Put16(L::tileWidth, 0);
              h.access.moduleHandlesCode = 0;
          },
-         -30100, Request::unchanged, Pixels::notRequested},
+         -30100, Outcome::notRequested},
         {"no requestData", [](StandInHost& h) { h.Filter().PutPtr(L::requestData, nullptr); },
-         -30100, Request::unchanged, Pixels::notRequested},
+         -30100, Outcome::notRequested},
         {"imagePlanes 0", [](StandInHost& h) { h.Filter().Put16(L::imagePlanes, 0); },
-         kept, Request::unchanged, Pixels::notRequested},
+         kept, Outcome::notRequested},
         {"dataCase 3 with casePlanes -1",
          [](StandInHost& h) {
              h.Filter().Put16(L::dataCase, 3);
              h.Filter().Put16(L::casePlanes, -1);
          },
-         kept, Request::unchanged, Pixels::notRequested},
+         kept, Outcome::notRequested},
         {"dialog cannot be shown (module without its template)",
          [](StandInHost& h) {
              h.access.moduleHandlesCode = 0;
              h.access.preferredHandle = GetModuleHandleA(nullptr);
          },
-         kept, Request::emptied, Pixels::notRequested},
+         kept, Outcome::endedAtDialog},
         {"requestData refuses with -108", [](StandInHost& h) { h.requestDataCode = -108; },
-         -108, Request::emptied, Pixels::notDelivered},
+         -108, Outcome::notDelivered},
         {"requestData refuses with a positive code", [](StandInHost& h) { h.requestDataCode = 7; },
-         7, Request::emptied, Pixels::notDelivered},
+         7, Outcome::notDelivered},
         {"delivered rectangle without rows",
          [](StandInHost& h) {
              h.overrideDelivered = true;
              h.deliveredRect = {5, 0, 5, 40};
          },
-         0, Request::emptied, Pixels::unchanged},
+         0, Outcome::unchanged},
         {"delivered rectangle with right before left",
          [](StandInHost& h) {
              h.overrideDelivered = true;
              h.deliveredRect = {0, 30, 20, 10};
          },
-         0, Request::emptied, Pixels::unchanged},
+         0, Outcome::unchanged},
         {"outRowStride negative", [](StandInHost& h) { h.rowStrideOverride = -120; },
-         0, Request::emptied, Pixels::unchanged},
+         0, Outcome::unchanged},
         {"success without pixels", [](StandInHost& h) { h.reportNoPixels = true; },
-         0, Request::emptied, Pixels::unchanged},
+         0, Outcome::unchanged},
         {"working copy of 2^31 bytes (2 rows x 2^30) cannot be allocated",
          [](StandInHost& h) {
              h.overrideDelivered = true;
              h.deliveredRect = {0, 0, 2, 40};
              h.rowStrideOverride = 1 << 30;
          },
-         0, Request::emptied, Pixels::unchanged},
+         0, Outcome::unchanged},
         {"working copy size that wraps to 4 in 32 bits (4 rows x (2^30 + 1))",
          [](StandInHost& h) {
              h.overrideDelivered = true;
              h.deliveredRect = {0, 0, 4, 40};
              h.rowStrideOverride = (1 << 30) + 1;
          },
-         0, Request::emptied, Pixels::unchanged},
+         0, Outcome::unchanged},
         {"cancel after rendering", [](StandInHost& h) { h.cancelAnswer = 1; },
-         -128, Request::emptied, Pixels::rendered},
+         -128, Outcome::rendered},
         {"cancel with another non-zero answer", [](StandInHost& h) { h.cancelAnswer = 0x80; },
-         -128, Request::emptied, Pixels::rendered},
-        {"normal end", [](StandInHost&) {}, 0, Request::emptied, Pixels::rendered},
+         -128, Outcome::rendered},
+        {"normal end", [](StandInHost&) {}, 0, Outcome::rendered},
         {"normal end, 32-bit coordinates", [](StandInHost& h) { h.AttachWideBlock(true); },
-         0, Request::emptied, Pixels::rendered},
+         0, Outcome::rendered},
         {"normal end, no cancelTest offered", [](StandInHost& h) { h.Filter().PutPtr(L::cancelTest, nullptr); },
-         0, Request::emptied, Pixels::rendered},
+         0, Outcome::rendered},
         {"smaller rectangle delivered: the run works on it",
          [](StandInHost& h) {
              h.overrideDelivered = true;
              h.deliveredRect = {4, 6, 20, 30};
          },
-         0, Request::emptied, Pixels::rendered},
+         0, Outcome::rendered},
         {"rows with padding", [](StandInHost& h) { h.rowPadding = 5; },
-         0, Request::emptied, Pixels::rendered},
+         0, Outcome::rendered},
         {"10 rows at stride 300",
          [](StandInHost& h) { h.SetDocument(Document::Pattern(100, 10, 3)); },
-         0, Request::emptied, Pixels::rendered},
+         0, Outcome::rendered},
         {"dataCase 3: casePlanes 4, not imagePlanes 3",
          [](StandInHost& h) {
              h.SetDocument(Document::Pattern(40, 30, 4));
              h.Filter().Put16(L::imagePlanes, 3);
              h.Filter().Put16(L::dataCase, 3);
          },
-         0, Request::emptied, Pixels::rendered, 4},
+         0, Outcome::rendered, 4},
         {"dataCase 2: imagePlanes 3, not casePlanes 4",
          [](StandInHost& h) {
              h.SetDocument(Document::Pattern(40, 30, 4));
              h.Filter().Put16(L::imagePlanes, 3);
              h.Filter().Put16(L::dataCase, 2);
          },
-         0, Request::emptied, Pixels::rendered, 3},
+         0, Outcome::rendered, 3},
     };
-
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        StandInHost host;
-        ASSERT_TRUE(host.Load()) << "cannot load " << StandInHost::DefaultPluginPath();
-        host.SetDocument(Document::Pattern(40, 30, 3));
-        c.arrange(host);
-        host.Filter().PutRect16(L::outRect, requestSentinel);
-        host.Wide().PutRect32(L::wideOutRect, requestSentinel);
-        const bool cancelOffered = host.Filter().GetPtr(L::cancelTest) != nullptr;
-
-        host.Call(1);
-        host.Call(2);
-        EXPECT_EQ(host.Call(3), c.result);
-
-        EXPECT_EQ(OutRectOf(host), c.request == Request::unchanged ? requestSentinel : emptied);
-        switch (c.pixels) {
-            case Pixels::notRequested:
-                EXPECT_EQ(host.requestDataCalls, 0);
-                EXPECT_EQ(host.cancelTestCalls, 0);
-                break;
-            case Pixels::notDelivered:
-                EXPECT_EQ(host.requestDataCalls, 1);
-                EXPECT_EQ(host.cancelTestCalls, 0);
-                EXPECT_TRUE(host.Delivered().storage.empty());
-                break;
-            case Pixels::unchanged:
-                EXPECT_EQ(host.requestDataCalls, 1);
-                EXPECT_EQ(host.cancelTestCalls, 0);
-                EXPECT_EQ(host.Delivered().storage, runtest::AsDelivered(host));
-                break;
-            case Pixels::rendered: {
-                EXPECT_EQ(host.requestDataCalls, 1);
-                EXPECT_EQ(host.cancelTestCalls, cancelOffered ? 1 : 0);
-                const Document& doc = host.GetDocument();
-                EXPECT_EQ(host.requestedRect, (HostRect{0, 0, doc.height, doc.width})) << "the whole filter area";
-                EXPECT_EQ(host.requestedFirstPlane, 0);
-                EXPECT_EQ(host.requestedLastPlane, c.planes - 1);
-                const std::vector<uint8_t> expected = runtest::RenderedByReference(host);
-                EXPECT_NE(expected, runtest::AsDelivered(host)) << "the drops change the picture";
-                EXPECT_TRUE(host.Delivered().storage == expected) << "pixels differ from the reference engine's";
-                break;
-            }
-        }
-        EXPECT_TRUE(host.Delivered().GuardsIntact());
-    }
+    std::vector<Fault> faults;
+    for (const Case& c : cases) faults.push_back(AsFault(c));
+    robust::RunAll(faults);
 }
 
 // The random sequence lives as long as the loaded module: the first run

@@ -5,12 +5,15 @@
 
 #include <vector>
 
+#include "dialogs/PackedParameters.h"
 #include "dialogs/ParametersDialog.h"
+#include "host/ServiceSlots.h"
+#include "plugin/CallSetup.h"
 #include "effect/DropKernels.h"
 #include "plugin/FilterRun.h"
 #include "plugin/Handlers.h"
 #include "plugin/ModuleState.h"
-#include "tests/run/Delivery.h"
+#include "tests/plugin/Delivery.h"
 #include "testhost/StandInHost.h"
 
 using namespace testhost;
@@ -26,7 +29,7 @@ int32_t ScriptedPrompt(HINSTANCE, int32_t packed) {
     return scriptedAnswer;
 }
 
-int32_t Pack(int32_t amount, int32_t size) { return static_cast<int32_t>(static_cast<uint32_t>(size) * 65536u + static_cast<uint32_t>(amount)); }
+constexpr auto Pack = &PackDropParameters;
 
 // Serves one Start call the way the dispatcher does, with the run linked in.
 class InProcessRun : public ::testing::Test {
@@ -39,14 +42,19 @@ protected:
         dropAmount = 40;
         dropSize = 20;
     }
-    void TearDown() override { askDropParameters = &ShowParametersDialog; }
+    void TearDown() override {
+        askDropParameters = &ShowParametersDialog;
+        ReleaseAllServices();  // while the host that handed them is alive
+        basicServices = nullptr;
+    }
 
     int16_t Start(bool withDialog) {
         host.Filter().PutRect16(L::outRect, {1, 2, 3, 4});
         host.requestDataCalls = host.cancelTestCalls = 0;
         cell = StandInHost::untouchedCell;
-        currentRecord = reinterpret_cast<HostFilterBlock*>(host.Filter().Data());
         resultCell = &cell;
+        TakeFilterCall(reinterpret_cast<HostFilterBlock*>(host.Filter().Data()));
+        // The scripted answer stands in for the dialog, which needs no module.
         dialogInstance = withDialog ? GetModuleHandleA(nullptr) : nullptr;
         SetDropRandomState(1);  // as on a fresh load
         RunStart();

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/run/Delivery.h"
+#include "tests/plugin/Delivery.h"
 #include "testhost/DialogAnswerer.h"
 #include "testhost/StandInHost.h"
 

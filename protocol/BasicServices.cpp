@@ -1,0 +1,3 @@
+#include "protocol/HostBasicServices.h"
+
+HostBasicServices* basicServices = nullptr;

@@ -1,0 +1,85 @@
+# Sourced by the commands that build (run.sh, test.sh, bench.sh and the
+# screenshot script): one way to install what is missing, configure a build
+# tree and bring it up to date.
+#   ombrel_setup
+#   ombrel_build [--quiet] windows|native BUILD_DIR [cmake --build options...]
+# A tree is configured only when it has no cache yet, or its cache was made
+# with another toolchain, compiler or generator (then afresh, keeping the
+# tree's Wine prefix); otherwise only `cmake --build` runs, which re-runs the
+# configure step by itself when a CMakeLists.txt changed. A lock in the tree
+# makes two commands started at once in this checkout take turns, so a tree
+# is never built twice at the same time. --quiet keeps the build's output in
+# BUILD_DIR/build.log and shows it only when the build fails.
+
+ombrel_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+ombrel_build_dir=${OMBREL_BUILD_DIR:-build}
+ombrel_native_build_dir=${OMBREL_NATIVE_BUILD_DIR:-build-native}
+# Other work shares the machine: at most six jobs unless OMBREL_JOBS says.
+ombrel_jobs=${OMBREL_JOBS:-$(n=$(nproc 2>/dev/null || echo 2); echo $((n < 6 ? n : 6)))}
+# Ninja's check of an unchanged tree takes milliseconds; CMAKE_GENERATOR,
+# CMake's own variable, chooses another.
+ombrel_generator=${CMAKE_GENERATOR:-Ninja}
+
+ombrel_setup() {
+  "$ombrel_root/scripts/setup"
+}
+
+# The value of one entry of a tree's cache, empty when it has none.
+ombrel_cached() {
+  sed -n "s/^$2:[A-Z]*=//p" "$1/CMakeCache.txt" 2>/dev/null
+}
+
+# Succeeds when TREE holds a complete configuration of the kind asked for.
+ombrel_configured() {
+  local kind=$1 tree=$2
+  [ -f "$tree/CMakeCache.txt" ] || return 1
+  [ "$(ombrel_cached "$tree" CMAKE_GENERATOR)" = "$ombrel_generator" ] || return 1
+  case $ombrel_generator in
+    Ninja) [ -f "$tree/build.ninja" ] || return 1 ;;
+    "Unix Makefiles") [ -f "$tree/Makefile" ] || return 1 ;;
+  esac
+  local toolchain
+  toolchain=$(ombrel_cached "$tree" CMAKE_TOOLCHAIN_FILE)
+  case $kind in
+    windows) [ "$toolchain" = "$ombrel_root/cmake/toolchain-mingw-i686.cmake" ] ;;
+    native) [ -z "$toolchain" ] &&
+      [ "$(ombrel_cached "$tree" CMAKE_CXX_COMPILER)" = "$(command -v clang++)" ] ;;
+  esac
+}
+
+ombrel_configure() {
+  local kind=$1 tree=$2
+  local args=(--fresh -S "$ombrel_root" -B "$tree" -G "$ombrel_generator")
+  case $kind in
+    windows) cmake "${args[@]}" -DCMAKE_TOOLCHAIN_FILE="$ombrel_root/cmake/toolchain-mingw-i686.cmake" ;;
+    # The checking build of the engine: clang, for its sanitizers and libFuzzer.
+    native) CC=clang CXX=clang++ cmake "${args[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo ;;
+  esac
+}
+
+ombrel_build() {
+  local quiet=
+  if [ "$1" = --quiet ]; then quiet=1; shift; fi
+  local kind=$1 tree=$2 lock status=0
+  shift 2
+  case $kind in
+    windows|native) ;;
+    *) echo "ombrel_build: unknown kind $kind" >&2; return 2 ;;
+  esac
+  mkdir -p "$tree"
+  exec {lock}>"$tree/build.lock"
+  flock "$lock"
+  {
+    ombrel_configured "$kind" "$tree" || ombrel_configure "$kind" "$tree" >/dev/null
+  } || status=$?
+  if [ $status -eq 0 ]; then
+    if [ -n "$quiet" ]; then
+      cmake --build "$tree" -j"$ombrel_jobs" "$@" >"$tree/build.log" 2>&1 ||
+        { status=$?; cat "$tree/build.log" >&2; }
+    else
+      cmake --build "$tree" -j"$ombrel_jobs" "$@" || status=$?
+    fi
+  fi
+  exec {lock}>&-
+  return $status
+}

@@ -1,0 +1,3 @@
+// Fixture: past the include paths with a relative path.
+#include "../plugin/FilterRun.h"
+#include "dialogs/Own.h"
