@@ -59,7 +59,7 @@ struct JobHeader {
     uint32_t width, height;
     uint32_t planes;  // 1 gray, 2 gray+alpha, 3 RGB, 4 RGBA
     int32_t amount, size;  // typed into the dialog; 0 leaves the value it shows
-    uint32_t flags;
+    uint32_t flags;        // with personAnswersFlag nothing is typed: amount and size are not used
 };
 
 struct DoneHeader {

@@ -62,7 +62,7 @@ HANDLE TakeStandardOutput() {
 }
 
 std::string Describe(const rp::JobHeader& job) {
-    return std::to_string(job.width) + " x " + std::to_string(job.height) + " image with " +
+    return std::to_string(job.width) + " x " + std::to_string(job.height) + " pixels with " +
            std::to_string(job.planes) + " plane" + (job.planes == 1 ? "" : "s");
 }
 
@@ -96,7 +96,7 @@ int Serve(Channel& channel) {
             return 1;
         }
         if (const char* malformed = rp::JobProblem(job)) {
-            channel.SendFail(0, std::string(malformed) + " (a " + Describe(job) + ", at most " +
+            channel.SendFail(0, std::string(malformed) + ": " + Describe(job) + " (at most " +
                                     std::to_string(rp::maxImageBytes) + " bytes)");
             return 1;
         }
@@ -109,7 +109,7 @@ int Serve(Channel& channel) {
             return 1;
         }
         if (!held) {
-            if (!channel.SendFail(0, "there was not enough memory to hold a " + Describe(job))) return 1;
+            if (!channel.SendFail(0, "there was not enough memory to hold the picture, " + Describe(job))) return 1;
             continue;
         }
 
