@@ -32,14 +32,15 @@ using namespace frontend;
 
 std::string program = "run.sh";
 
-// SIGINT and SIGTERM are taken by a thread of their own: it stops what the
-// command started, by process id, removes every unfinished result and ends
-// the command with 128 + the signal.
+// SIGINT, SIGTERM (and SIGHUP, a closed terminal) are taken by a thread of
+// their own: it stops what the command started, by process id, removes
+// every unfinished result and ends the command with 128 + the signal.
 void HandleStopSignals() {
     sigset_t stops;
     sigemptyset(&stops);
     sigaddset(&stops, SIGINT);
     sigaddset(&stops, SIGTERM);
+    sigaddset(&stops, SIGHUP);
     pthread_sigmask(SIG_BLOCK, &stops, nullptr);
     std::thread([stops] {
         int sig = 0;
@@ -47,8 +48,8 @@ void HandleStopSignals() {
         StopTrackedChildren();
         RemoveAllTempFilesForExit();
         ReleaseDisplayForExit();
-        const std::string text = program + ": stopped by " + (sig == SIGINT ? "SIGINT" : "SIGTERM") +
-                                 "; unfinished results removed\n";
+        const std::string name = sig == SIGINT ? "SIGINT" : sig == SIGTERM ? "SIGTERM" : "SIGHUP";
+        const std::string text = program + ": stopped by " + name + "; unfinished results removed\n";
         (void)!write(2, text.data(), text.size());
         _exit(128 + sig);
     }).detach();
