@@ -70,11 +70,19 @@ void RenderFilterArea(HostFilterBlock* record, const Rect32& filterRect) {
     if (!record->outPixels) return;
 
     // Formed in 64 bits: a size past what an index of the engine (and this
-    // process) can address is treated like a failed allocation.
+    // process) can address is a copy that cannot be had, like a refused
+    // allocation. Either way the host must not record a filter that did
+    // nothing as a success.
     const int64_t bytes = (int64_t{outRect.bottom} - outRect.top) * rowStride;
-    if (bytes > std::numeric_limits<int32_t>::max()) return;
+    if (bytes > std::numeric_limits<int32_t>::max()) {
+        SetResult(errMemFull);
+        return;
+    }
     WorkingCopy working(static_cast<uint8_t*>(std::malloc(static_cast<size_t>(bytes))));
-    if (!working) return;
+    if (!working) {
+        SetResult(errMemFull);
+        return;
+    }
     std::memcpy(working.get(), record->outPixels, static_cast<size_t>(bytes));
     lastSampleIndex = static_cast<int32_t>(bytes - 1);
 

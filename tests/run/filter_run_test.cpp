@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/run/AddressSpaceFilled.h"
 #include "tests/run/Delivery.h"
 #include "testhost/StandInHost.h"
 
@@ -29,6 +30,23 @@ struct Case {
     Pixels pixels;
     int32_t planes = 3;  // planes requested and rendered
 };
+
+// A host whose address space is used up right after it has delivered: the
+// run's working copy cannot be had from the heap.
+runtest::AddressSpaceFilled addressSpace;
+using RequestData = int16_t (*)();
+RequestData hostDelivery = nullptr;
+
+int16_t DeliverThenFillAddressSpace() {
+    const int16_t code = hostDelivery();
+    addressSpace.Fill();
+    return code;
+}
+
+void FillAddressSpaceAfterDelivery(StandInHost& host) {
+    hostDelivery = reinterpret_cast<RequestData>(host.Filter().GetPtr(L::requestData));
+    host.Filter().PutPtr(L::requestData, reinterpret_cast<const void*>(&DeliverThenFillAddressSpace));
+}
 
 HostRect OutRectOf(StandInHost& host) {
     return host.WideBlockInUse() ? host.Wide().GetRect32(L::wideOutRect) : host.Filter().GetRect16(L::outRect);
@@ -83,20 +101,28 @@ TEST(FilterRun, OutcomeOfEveryPath) {
          0, Request::emptied, Pixels::unchanged},
         {"success without pixels", [](StandInHost& h) { h.reportNoPixels = true; },
          0, Request::emptied, Pixels::unchanged},
-        {"working copy of 2^31 bytes (2 rows x 2^30) cannot be allocated",
+        // A working copy that cannot be had is a failure: the host must not
+        // record a run that rendered nothing as done.
+        {"working copy of 2^31 bytes (2 rows x 2^30), past what the module addresses",
          [](StandInHost& h) {
              h.overrideDelivered = true;
              h.deliveredRect = {0, 0, 2, 40};
              h.rowStrideOverride = 1 << 30;
          },
-         0, Request::emptied, Pixels::unchanged},
+         -108, Request::emptied, Pixels::unchanged},
         {"working copy size that wraps to 4 in 32 bits (4 rows x (2^30 + 1))",
          [](StandInHost& h) {
              h.overrideDelivered = true;
              h.deliveredRect = {0, 0, 4, 40};
              h.rowStrideOverride = (1 << 30) + 1;
          },
-         0, Request::emptied, Pixels::unchanged},
+         -108, Request::emptied, Pixels::unchanged},
+        {"working copy refused by the heap (address space used up after delivery)",
+         [](StandInHost& h) {
+             h.SetDocument(Document::Pattern(1000, 700, 3));
+             FillAddressSpaceAfterDelivery(h);
+         },
+         -108, Request::emptied, Pixels::unchanged},
         {"cancel after rendering", [](StandInHost& h) { h.cancelAnswer = 1; },
          -128, Request::emptied, Pixels::rendered},
         {"cancel with another non-zero answer", [](StandInHost& h) { h.cancelAnswer = 0x80; },
@@ -145,7 +171,9 @@ TEST(FilterRun, OutcomeOfEveryPath) {
 
         host.Call(1);
         host.Call(2);
-        EXPECT_EQ(host.Call(3), c.result);
+        const int16_t result = host.Call(3);
+        addressSpace.Release();
+        EXPECT_EQ(result, c.result);
 
         EXPECT_EQ(OutRectOf(host), c.request == Request::unchanged ? requestSentinel : emptied);
         switch (c.pixels) {
