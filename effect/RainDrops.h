@@ -30,5 +30,14 @@ struct DropSettings {
 // reach past the right or bottom edge of a small area are clipped to the
 // area and to the buffers (see DropKernels.h); drops that fit are drawn
 // exactly as if no clipping existed.
+//
+// Threads: `threads` is how many threads may draw, the calling thread
+// included; 0 picks as many as pay off for this run on this machine (one for
+// small runs and on one processor). Every draw of the random sequence stays
+// on the calling thread, in order, and the bytes in both buffers are the
+// same for every thread count. The other threads live only inside the call.
 void ScatterDrops(uint8_t* output, const Rect32& area, int32_t rowStride,
-                  uint8_t* working, const DropSettings& settings);
+                  uint8_t* working, const DropSettings& settings, int32_t threads = 0);
+
+// The threads that ScatterDrops uses for threads = 0.
+int32_t DropThreadsWorthUsing(const Rect32& area, const DropSettings& settings);

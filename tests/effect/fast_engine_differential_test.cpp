@@ -42,7 +42,10 @@ std::string Compare(int32_t width, int32_t height, int32_t planes, int32_t strid
         for (const RunParameters& r : runs) engine(b.Out(), area, stride, b.Work(), b.Settings(r.amount, r.dropSize));
         return DropRandomState();
     };
-    const uint32_t fastState = runAll(fast, &ScatterDrops);
+    const uint32_t fastState = runAll(fast, [](uint8_t* output, const Rect32& a, int32_t rowStride, uint8_t* working,
+                                               const DropSettings& settings) {
+        ScatterDrops(output, a, rowStride, working, settings);
+    });
     const uint32_t directState = runAll(direct, &ScatterDropsDirect);
     std::string difference;
     const auto firstDifference = [&](const std::vector<uint8_t>& a, const std::vector<uint8_t>& b,
