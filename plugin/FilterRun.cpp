@@ -1,9 +1,6 @@
 #include "plugin/FilterRun.h"
 
-#include <cstdlib>
-#include <cstring>
 #include <limits>
-#include <memory>
 
 #include "dialogs/ParametersDialog.h"
 #include "effect/RainDrops.h"
@@ -12,6 +9,7 @@
 #include "plugin/ModuleState.h"
 #include "plugin/RectAccess.h"
 #include "plugin/ResultCodes.h"
+#include "plugin/WorkingCopy.h"
 
 DropParametersPrompt askDropParameters = &ShowParametersDialog;
 
@@ -20,13 +18,6 @@ bool DropParametersUsable(int32_t amount, int32_t size) {
 }
 
 namespace {
-
-// The run's copy of the delivered pixels, from the C runtime heap (not the
-// host's blocks): it lives only inside this call.
-struct FreeWorkingCopy {
-    void operator()(uint8_t* bytes) const { std::free(bytes); }
-};
-using WorkingCopy = std::unique_ptr<uint8_t, FreeWorkingCopy>;
 
 // Asks the host for no further data when the run ends, on every path that
 // may have made a request, a failure thrown by the dialog included.
@@ -78,12 +69,11 @@ void RenderFilterArea(HostFilterBlock* record, const Rect32& filterRect) {
         SetResult(errMemFull);
         return;
     }
-    WorkingCopy working(static_cast<uint8_t*>(std::malloc(static_cast<size_t>(bytes))));
+    const WorkingCopy working = CopyOfPixels(record->outPixels, static_cast<size_t>(bytes));
     if (!working) {
         SetResult(errMemFull);
         return;
     }
-    std::memcpy(working.get(), record->outPixels, static_cast<size_t>(bytes));
     lastSampleIndex = static_cast<int32_t>(bytes - 1);
 
     {
