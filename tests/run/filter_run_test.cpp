@@ -43,9 +43,32 @@ int16_t DeliverThenFillAddressSpace() {
     return code;
 }
 
-void FillAddressSpaceAfterDelivery(StandInHost& host) {
+// The same, but room is left for the working copy alone: the run has its
+// copy, and no thread of its own can be started.
+bool threadsCouldStart = false;
+
+DWORD WINAPI ProbeThread(void*) { return 0; }
+
+int16_t DeliverThenLeaveRoomForTheCopyOnly() {
+    const int16_t code = hostDelivery();
+    const size_t copyBytes = StandInHost::Active()->Delivered().Size();
+    const size_t granule = 65536;
+    void* room = VirtualAlloc(nullptr, (copyBytes + 4096 + granule - 1) / granule * granule, MEM_RESERVE, PAGE_NOACCESS);
+    addressSpace.Fill();
+    HANDLE probe = CreateThread(nullptr, 65536, &ProbeThread, nullptr, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+    threadsCouldStart = probe != nullptr;
+    if (probe) {
+        WaitForSingleObject(probe, INFINITE);
+        CloseHandle(probe);
+    }
+    if (room) VirtualFree(room, 0, MEM_RELEASE);
+    return code;
+}
+
+void FillAddressSpaceAfterDelivery(StandInHost& host, bool roomForTheCopy = false) {
     hostDelivery = reinterpret_cast<RequestData>(host.Filter().GetPtr(L::requestData));
-    host.Filter().PutPtr(L::requestData, reinterpret_cast<const void*>(&DeliverThenFillAddressSpace));
+    host.Filter().PutPtr(L::requestData, roomForTheCopy ? reinterpret_cast<const void*>(&DeliverThenLeaveRoomForTheCopyOnly)
+                                                        : reinterpret_cast<const void*>(&DeliverThenFillAddressSpace));
 }
 
 HostRect OutRectOf(StandInHost& host) {
@@ -123,6 +146,13 @@ TEST(FilterRun, OutcomeOfEveryPath) {
              FillAddressSpaceAfterDelivery(h);
          },
          -108, Request::emptied, Pixels::unchanged},
+        // Large enough that the run would spread its work over threads.
+        {"no thread can be started: the run renders on the calling thread alone",
+         [](StandInHost& h) {
+             h.SetDocument(Document::Pattern(2000, 1500, 3));
+             FillAddressSpaceAfterDelivery(h, true);
+         },
+         0, Request::emptied, Pixels::rendered},
         {"cancel after rendering", [](StandInHost& h) { h.cancelAnswer = 1; },
          -128, Request::emptied, Pixels::rendered},
         {"cancel with another non-zero answer", [](StandInHost& h) { h.cancelAnswer = 0x80; },
@@ -171,9 +201,11 @@ TEST(FilterRun, OutcomeOfEveryPath) {
 
         host.Call(1);
         host.Call(2);
+        threadsCouldStart = false;
         const int16_t result = host.Call(3);
         addressSpace.Release();
         EXPECT_EQ(result, c.result);
+        EXPECT_FALSE(threadsCouldStart) << "the host's address space still had room for a thread";
 
         EXPECT_EQ(OutRectOf(host), c.request == Request::unchanged ? requestSentinel : emptied);
         switch (c.pixels) {
