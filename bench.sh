@@ -31,8 +31,11 @@ for c in "${cases[@]}"; do
   measure "$c" start
   measure "$c" start 0,1
   measure "$c" start 0
-  for mode in engine-1 engine-2 engine-4 engine-8 engine-all direct copy fill-1 fill; do
+  for mode in engine-1 engine-2 engine-4 engine-8 engine-all direct copy fill-1 fill-8 fill; do
     measure "$c" "$mode"
   done
+done
+for mode in team-2 team-4 team-8 team-all; do
+  measure "${cases[0]}" "$mode"
 done
 wine "$build/bin/ombrel_bench.exe" --report "$(winepath -w "$results" 2>/dev/null)" | tr -d '\r'

@@ -17,7 +17,10 @@
 //   copy       memcpy of rows * stride bytes between two warm buffers.
 //   fill-1     what today's sequential working copy costs: malloc, memcpy
 //              into the fresh block, free.
-//   fill       the working copy as the run makes it (CopyOfPixels), freed.
+//   fill       the working copy as the run makes it (CopyOfPixels), freed;
+//              fill-N the same on N threads (fill-1: one memcpy).
+//   team-N     starting and joining N threads that do nothing, with the
+//              plug-in loaded (team-all: every core).
 #include <windows.h>
 #include <psapi.h>
 
@@ -312,14 +315,36 @@ int MeasureCopy(const Case& c, const std::string& mode) {
         if (i == 0) r.growth = GrowthOf(before, during);
     }
     char text[128];
-    std::snprintf(text, sizeof text, "%d thread%s: malloc + fill %.1f ms, free %.1f ms", threads,
+    std::snprintf(text, sizeof text, "up to %d thread%s: malloc + fill %.1f ms, free %.1f ms", threads,
                   threads == 1 ? "" : "s", 1000 * Median(fills), 1000 * Median(frees));
     r.note = text;
     Print(c, r);
     return 0;
 }
 
+// What starting and joining a team of threads costs in a process that has
+// the plug-in loaded (every thread start and end visits each loaded DLL):
+// the same code the run's fill and engine start their threads with.
+void NoWork(void*, int32_t, int32_t) {}
+
+int MeasureTeam(const Case& c, const std::string& mode) {
+    const int32_t threads = mode == "team-all" ? MachineThreads() : std::atoi(mode.c_str() + 5);
+    testhost::StandInHost host;
+    if (!host.Load()) return 1;
+    Result r{"team-" + std::to_string(threads)};
+    int32_t started = 0;
+    for (int i = 0; i < 9; ++i) {
+        const double t0 = Now();
+        started = RunTeam(threads, &NoWork, nullptr);
+        r.seconds.push_back(Now() - t0);
+    }
+    r.note = std::to_string(started) + " started";
+    Print(c, r);
+    return 0;
+}
+
 int Measure(const Case& c, const std::string& mode) {
+    if (mode.rfind("team-", 0) == 0) return MeasureTeam(c, mode);
     if (mode == "start") return MeasureStart(c);
     if (mode == "direct" || mode.rfind("engine-", 0) == 0) return MeasureEngine(c, mode);
     if (mode == "copy" || mode == "fill" || (mode.rfind("fill-", 0) == 0 && std::atoi(mode.c_str() + 5) > 0))
@@ -433,6 +458,9 @@ int Report(const char* file) {
         if (const Row* r = find("direct")) PrintRow("ScatterDropsDirect (reference)", *r, copy, rowsTimesStride, "");
         if (copy) PrintRow("block copy (memcpy)", *copy, copy, rowsTimesStride, "");
         if (const Row* r = find("fill-1")) PrintRow("working copy, sequential", *r, copy, rowsTimesStride, r->note);
+        for (const auto& [key, row] : rows)
+            if (key.rfind("fill-", 0) == 0 && key != "fill-1")
+                PrintRow("working copy, " + key.substr(5) + " threads", row, copy, rowsTimesStride, row.note);
         if (const Row* r = find("fill")) PrintRow("working copy as the run makes it", *r, copy, rowsTimesStride, r->note);
 
         if (c.goal > 0 && copy && !cores.empty()) {
@@ -444,6 +472,19 @@ int Report(const char* file) {
             std::printf("  Goal: first Start at most %.0fx a block copy%s, tables' first build included: %.1fx on %d cores, %s\n",
                         c.goal, stretch, times, cores.front(), verdict);
         }
+        std::printf("\n");
+    }
+    // Thread teams cost the same whatever the image; measured once.
+    std::vector<std::pair<int, Row>> teams;
+    for (const auto& [name, rows] : all)
+        for (const auto& [key, row] : rows)
+            if (key.rfind("team-", 0) == 0) teams.push_back({std::atoi(key.c_str() + 5), row});
+    std::sort(teams.begin(), teams.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    if (!teams.empty()) {
+        std::printf("Threads: starting and joining a team that does nothing, the plug-in loaded (median of 9)\n");
+        for (const auto& [n, row] : teams)
+            std::printf("  %2d threads %9.1f ms  (%.2f ms a thread)\n", n, 1000 * row.seconds,
+                        n > 1 ? 1000 * row.seconds / (n - 1) : 0.0);
         std::printf("\n");
     }
     std::printf(
