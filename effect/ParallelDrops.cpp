@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <new>
 
 #include "effect/DropKernels.h"
 #include "effect/FastDrops.h"
@@ -13,70 +14,95 @@
 
 namespace {
 
-constexpr int32_t batchDrops = 2048;
-constexpr int32_t batchSlots = 4;
-// Draws per batch at most: runs of mostly zero radii (size 1 or 2) still
-// hand their few drops over while the calling thread draws on.
-constexpr int64_t batchDraws = 8 * batchDrops;
-// Bands as tall as a footprint reach no further than their neighbours, and
-// their drops wait for drops of at most four other bands; a drop that
-// would wait for more waits for every other band to reach it.
-constexpr int32_t maxWaits = 4;
-constexpr int32_t waitForAll = -1;
-// The grid's tiles: short, so that a drop near a band's edge waits only
-// for drops that come close to it across the edge; as many as fit the
-// bound, so that the grid stays small.
-constexpr int32_t baseTileRows = 8, baseTileColumns = 64;
-constexpr int64_t maxTiles = 32768;
-constexpr int64_t untouched = -1;
-constexpr int32_t bandBits = 6;  // maxWorkerThreads bands
-static_assert(maxWorkerThreads <= (1 << bandBits), "a tile's last drop names its band in bandBits bits");
+// Drops in flight at most. Drop i takes slot i % ringDrops once drop
+// i - ringDrops is drawn, and slots are filled in order, so when drop i
+// enters the ring every drop up to i - ringDrops is drawn: a predecessor
+// that far back needs no wait, and a nearer one is named by its distance.
+constexpr int32_t ringDrops = 8192;
+static_assert((ringDrops & (ringDrops - 1)) == 0 && ringDrops <= 65536, "slots by mask, distances in 16 bits");
+constexpr int32_t maxPredecessors = 24;
+// A drop with more predecessors than that waits for every drop from its
+// farthest predecessor on.
+constexpr int16_t waitForRange = -1;
+// Drops a thread takes at once: a few small ones, so that taking costs
+// little beside drawing, but large ones singly, since a drop that waits
+// holds up the drops its thread took after it. And drops the calling
+// thread places before it hands them over.
+int64_t TakeDrops(int32_t dropSize) { return dropSize <= 20 ? 4 : dropSize <= 40 ? 2 : 1; }
+constexpr int32_t publishDrops = 16;
+// A wait is mostly for a drop that another thread is drawing, a few
+// microseconds; giving up the processor sooner would lose it for a time
+// slice on a busy machine.
+constexpr int spinsBeforeYield = 4096;
+constexpr int64_t prefetchSlots = 24;
+// The grid: square tiles, as small as the bound on their number allows.
+constexpr int32_t baseTileShift = 4;
+constexpr int64_t maxTiles = 65536;
+// A tile holds the low 32 bits of its last drop's number, and a drop at a
+// distance of ringDrops or more needs no wait; so a tile starts as if
+// touched ringDrops before the first drop. (A distance that wraps past 2^32
+// names some real earlier drop: a needless wait, never a missing one.)
+constexpr uint32_t untouched = static_cast<uint32_t>(-ringDrops);
+// Drops placed ahead of their scheduling, so that their tiles are fetched
+// into the cache meanwhile.
+constexpr int32_t lookahead = 8;
 
-// One drop as a drawing thread takes it.
+// One drop as a drawing thread takes it: a cache line.
 struct ScheduledDrop {
     Drop drop;
-    int32_t waitCount;           // entries of waitBand / waitIndex, or waitForAll
-    int64_t index;                // place among the run's drops of radius 1 or more
-    int64_t waitIndex[maxWaits];  // wait until band waitBand[i] has drawn this drop
-    int32_t waitBand[maxWaits];
+    int16_t predecessorCount;  // or waitForRange
+    uint16_t farthest;         // the largest distance to a predecessor
+    uint16_t distance[maxPredecessors];
+};
+static_assert(sizeof(ScheduledDrop) == 64, "one drop, one cache line");
+
+struct alignas(64) Counter {
+    std::atomic<int64_t> value{0};
 };
 
-struct Batch {
-    int32_t size;
-    int64_t end;  // index after the batch's last drop
-    uint8_t band[batchDrops];
-    ScheduledDrop drops[batchDrops];
+// The tiles of everything a drop reads or writes: its square, the ring of
+// the smoothing and the lens sources, all within one pixel of the square,
+// each corner clamped to the area on its own (a drop beyond an edge still
+// reads the edge's pixels).
+struct TileSpan {
+    int64_t column0, column1, row0, row1;
 };
 
-// What a band's thread tells the others, each on its own cache line: every
-// drop of the band with an index below `drawnBelow` is drawn, and the band
-// no longer reads the first `count` batches.
-struct alignas(64) Progress {
-    std::atomic<int64_t> drawnBelow{0};
-};
-struct alignas(64) BatchesDone {
-    std::atomic<int64_t> count{0};
-};
+int64_t Clamp(int64_t v, int64_t low, int64_t high) { return v < low ? low : v > high ? high : v; }
+
+TileSpan FootprintTiles(const DropCanvas& c, int32_t shift, const Drop& d) {
+    return {Clamp(int64_t{d.cx} - d.radius - 1, 0, c.width - 1) >> shift,
+            Clamp(int64_t{d.cx} + d.radius + 1, 0, c.width - 1) >> shift,
+            Clamp(int64_t{d.cy} - d.radius - 1, 0, c.height - 1) >> shift,
+            Clamp(int64_t{d.cy} + d.radius + 1, 0, c.height - 1) >> shift};
+}
 
 struct Run {
+    // Read by every thread, written before any starts.
     DropCanvas canvas;
-    int32_t dropSize;
-    int32_t bands;
+    ScheduledDrop* ring;
+    std::atomic<int64_t>* drawn;  // per slot: the last drop drawn from it, or -1
+    int64_t takeDrops;
 
-    // The calling thread's own: the draws and the grid.
-    int64_t drawsLeft;
-    int64_t nextIndex;
-    int64_t produced;
-    int64_t oldestInUse;  // lowest batch some band may still read, as last seen
-    int32_t tileRows, tileColumns, tilesAcross, tilesDown;
-    int64_t* lastTouch;      // per tile: (index << bandBits) | band, or untouched
-    uint8_t* bandOfTileRow;  // per row of tiles
-    Batch* slots;
+    // The calling thread's own, on lines of their own, so that its writes
+    // do not take the lines above from the threads that read them.
+    struct alignas(64) Placing {
+        int32_t dropSize;
+        int64_t drawsLeft;
+        struct Placed {
+            Drop drop;
+            TileSpan tiles;
+        } ahead[lookahead];  // placed, not yet numbered: a queue
+        int32_t aheadFirst, aheadCount;
+        bool allPlaced;
+        int64_t placed;                  // drops numbered so far
+        int32_t tileShift, tilesAcross;  // tiles of 2^tileShift pixels square
+        uint32_t* lastTouch;             // per tile: the last drop whose footprint met it
+    } placing;
 
-    Progress progress[maxWorkerThreads];
-    BatchesDone batchesDone[maxWorkerThreads];
-    alignas(64) std::atomic<int64_t> published{0};
-    std::atomic<bool> finished{false};
+    Counter published;  // drops 0 .. published - 1 are in the ring
+    Counter taken;      // drops 0 .. taken - 1 belong to some thread
+    alignas(64) std::atomic<bool> finished{false};  // published is final
 };
 
 template <class Ready, class Idle>
@@ -86,160 +112,159 @@ void WaitUntil(Ready ready, Idle idle) {
             spins = 0;
             continue;
         }
-        if (spins < 256) _mm_pause();
+        if (spins < spinsBeforeYield) _mm_pause();
         else sched_yield();
     }
 }
 
-const auto nothingElse = [] { return false; };
+// ---- the calling thread: draws, footprints, predecessors
 
-int64_t Clamp(int64_t v, int64_t low, int64_t high) { return v < low ? low : v > high ? high : v; }
-
-// ---- the calling thread: draws, footprints, waits
-
-void NoteWait(ScheduledDrop& s, int32_t band, int64_t index) {
-    if (s.waitCount == waitForAll) return;
-    for (int32_t i = 0; i < s.waitCount; ++i)
-        if (s.waitBand[i] == band) {
-            if (index > s.waitIndex[i]) s.waitIndex[i] = index;
-            return;
-        }
-    if (s.waitCount == maxWaits) {
-        s.waitCount = waitForAll;
+void NotePredecessor(ScheduledDrop& s, uint16_t distance) {
+    if (distance > s.farthest) s.farthest = distance;
+    if (s.predecessorCount == waitForRange) return;
+    for (int32_t i = 0; i < s.predecessorCount; ++i)
+        if (s.distance[i] == distance) return;
+    if (s.predecessorCount == maxPredecessors) {
+        s.predecessorCount = waitForRange;
         return;
     }
-    s.waitBand[s.waitCount] = band;
-    s.waitIndex[s.waitCount++] = index;
+    s.distance[s.predecessorCount++] = distance;
 }
 
-// Fills in where the drop is drawn and what it waits for, and makes it the
-// last drop of every tile of its footprint.
-void Schedule(Run& run, const Drop& d, ScheduledDrop& s, uint8_t& band) {
-    const DropCanvas& c = run.canvas;
-    // The footprint's corners, each clamped to the area on its own: a drop
-    // beyond an edge still reads the edge's pixels.
-    const int64_t x0 = Clamp(int64_t{d.cx} - d.radius - 1, 0, c.width - 1);
-    const int64_t x1 = Clamp(int64_t{d.cx} + d.radius + 1, 0, c.width - 1);
-    const int64_t y0 = Clamp(int64_t{d.cy} - d.radius - 1, 0, c.height - 1);
-    const int64_t y1 = Clamp(int64_t{d.cy} + d.radius + 1, 0, c.height - 1);
-    const int64_t centreRow = Clamp(d.cy, 0, c.height - 1);
-    const int32_t own = run.bandOfTileRow[centreRow / run.tileRows];
-
+// Makes drop `index` the last drop of every tile of its footprint, noting
+// the drops it must wait for.
+void Schedule(Run& run, const Drop& d, const TileSpan& span, int64_t index, ScheduledDrop& s) {
     s.drop = d;
-    s.index = run.nextIndex++;
-    s.waitCount = 0;
-    band = static_cast<uint8_t>(own);
-    const int64_t mark = (s.index << bandBits) | own;
-    for (int64_t ty = y0 / run.tileRows; ty <= y1 / run.tileRows; ++ty) {
-        int64_t* tile = run.lastTouch + ty * run.tilesAcross;
-        for (int64_t tx = x0 / run.tileColumns; tx <= x1 / run.tileColumns; ++tx) {
-            const int64_t last = tile[tx];
-            if (last != untouched && (last & ((1 << bandBits) - 1)) != own)
-                NoteWait(s, static_cast<int32_t>(last & ((1 << bandBits) - 1)), last >> bandBits);
+    s.predecessorCount = 0;
+    s.farthest = 0;
+    const uint32_t mark = static_cast<uint32_t>(index);
+    for (int64_t ty = span.row0; ty <= span.row1; ++ty) {
+        uint32_t* tile = run.placing.lastTouch + ty * run.placing.tilesAcross;
+        for (int64_t tx = span.column0; tx <= span.column1; ++tx) {
+            const uint32_t distance = mark - tile[tx];
+            if (distance < ringDrops) NotePredecessor(s, static_cast<uint16_t>(distance));
             tile[tx] = mark;
         }
     }
 }
 
-bool SlotFree(Run& run) {
-    if (run.produced - run.oldestInUse < batchSlots) return true;
-    int64_t oldest = run.produced;
-    for (int32_t b = 0; b < run.bands; ++b) {
-        const int64_t done = run.batchesDone[b].count.load(std::memory_order_acquire);
-        if (done < oldest) oldest = done;
+// Fills the queue of placed drops, fetching their tiles.
+void PlaceAhead(Run& run) {
+    while (run.placing.aheadCount < lookahead && run.placing.drawsLeft > 0) {
+        const Drop d = DrawNextDrop(run.canvas, run.placing.dropSize);
+        --run.placing.drawsLeft;
+        if (d.radius <= 0) continue;  // three draws, no pixel
+        const TileSpan span = FootprintTiles(run.canvas, run.placing.tileShift, d);
+        for (int64_t ty = span.row0; ty <= span.row1; ++ty)
+            __builtin_prefetch(run.placing.lastTouch + ty * run.placing.tilesAcross + span.column0, 1);
+        run.placing.ahead[(run.placing.aheadFirst + run.placing.aheadCount++) % lookahead] = {d, span};
     }
-    run.oldestInUse = oldest;
-    return run.produced - oldest < batchSlots;
 }
 
-// Fills and publishes the next batch if its slot is free and draws are
-// left; true when it did.
+bool SlotFree(const Run& run, int64_t index) {
+    return index < ringDrops || run.drawn[index & (ringDrops - 1)].load(std::memory_order_acquire) >= index - ringDrops;
+}
+
+// Numbers and hands over up to publishDrops drops while the ring has room;
+// true when it handed over any or ran out of draws.
 bool Produce(Run& run) {
-    if (run.drawsLeft == 0 || !SlotFree(run)) return false;
-    Batch& batch = run.slots[run.produced % batchSlots];
-    int32_t n = 0;
-    for (int64_t draws = 0; n < batchDrops && draws < batchDraws && run.drawsLeft > 0; ++draws) {
-        const Drop d = DrawNextDrop(run.canvas, run.dropSize);
-        --run.drawsLeft;
-        if (d.radius <= 0) continue;  // three draws, no pixel
-        Schedule(run, d, batch.drops[n], batch.band[n]);
-        ++n;
+    if (run.placing.allPlaced || !SlotFree(run, run.placing.placed)) return false;
+    const int64_t first = run.placing.placed;
+    for (;;) {
+        PlaceAhead(run);
+        if (run.placing.aheadCount == 0) {
+            run.placing.allPlaced = true;
+            break;
+        }
+        if (run.placing.placed - first == publishDrops || !SlotFree(run, run.placing.placed)) break;
+        // The slot's line was last read by the thread that drew its previous
+        // drop: asking for it early hides the transfer.
+        __builtin_prefetch(&run.ring[(run.placing.placed + prefetchSlots) & (ringDrops - 1)], 1);
+        __builtin_prefetch(&run.drawn[(run.placing.placed + prefetchSlots) & (ringDrops - 1)], 0);
+        const Run::Placing::Placed& next = run.placing.ahead[run.placing.aheadFirst];
+        Schedule(run, next.drop, next.tiles, run.placing.placed, run.ring[run.placing.placed & (ringDrops - 1)]);
+        run.placing.aheadFirst = (run.placing.aheadFirst + 1) % lookahead;
+        --run.placing.aheadCount;
+        ++run.placing.placed;
     }
-    batch.size = n;
-    batch.end = run.nextIndex;
-    run.published.store(++run.produced, std::memory_order_release);
-    if (run.drawsLeft == 0) run.finished.store(true, std::memory_order_release);
+    run.published.value.store(run.placing.placed, std::memory_order_release);
+    if (run.placing.allPlaced) run.finished.store(true, std::memory_order_release);
     return true;
 }
 
-// ---- every thread: one band's drops
+// ---- every thread
 
 template <class Idle>
-void WaitForEarlierDrops(Run& run, int32_t own, const ScheduledDrop& s, Idle idle) {
-    if (s.waitCount == waitForAll) {
-        for (int32_t b = 0; b < run.bands; ++b) {
-            if (b == own) continue;
-            const std::atomic<int64_t>& drawnBelow = run.progress[b].drawnBelow;
-            WaitUntil([&] { return drawnBelow.load(std::memory_order_acquire) >= s.index; }, idle);
-        }
-        return;
-    }
-    for (int32_t i = 0; i < s.waitCount; ++i) {
-        const std::atomic<int64_t>& drawnBelow = run.progress[s.waitBand[i]].drawnBelow;
-        const int64_t index = s.waitIndex[i];
-        WaitUntil([&] { return drawnBelow.load(std::memory_order_acquire) > index; }, idle);
-    }
-}
-
-template <class Idle>
-void DrawBatch(Run& run, int32_t own, const Batch& batch, Idle idle) {
-    std::atomic<int64_t>& drawnBelow = run.progress[own].drawnBelow;
-    const auto nextOwn = [&](int32_t i) {
-        while (i < batch.size && batch.band[i] != own) ++i;
-        return i;
+void DrawScheduled(Run& run, int64_t index, Idle idle) {
+    const ScheduledDrop& s = run.ring[index & (ringDrops - 1)];
+    const auto waitFor = [&](int64_t earlier) {
+        const std::atomic<int64_t>& slot = run.drawn[earlier & (ringDrops - 1)];
+        WaitUntil([&] { return slot.load(std::memory_order_acquire) >= earlier; }, idle);
     };
-    int32_t i = nextOwn(0);
-    if (i < batch.size) PrefetchDropSquare(run.canvas, batch.drops[i].drop);
-    while (i < batch.size) {
-        const ScheduledDrop& s = batch.drops[i];
-        drawnBelow.store(s.index, std::memory_order_release);
-        const int32_t after = nextOwn(i + 1);
-        WaitForEarlierDrops(run, own, s, idle);
-        if (after < batch.size) PrefetchDropSquare(run.canvas, batch.drops[after].drop);
-        DrawDropWithBuiltTables(run.canvas, true, s.drop);
-        idle();  // the calling thread keeps the ring filled
-        i = after;
+    if (s.predecessorCount == waitForRange) {
+        for (int64_t earlier = index - s.farthest; earlier < index; ++earlier) waitFor(earlier);
+    } else {
+        for (int32_t i = 0; i < s.predecessorCount; ++i) waitFor(index - s.distance[i]);
     }
-    drawnBelow.store(batch.end, std::memory_order_release);
+    DrawDropWithBuiltTables(run.canvas, true, s.drop);
+    run.drawn[index & (ringDrops - 1)].store(index, std::memory_order_release);
+}
+
+// Asks the cache for what drawing drop `index` reads first: its pixels
+// and the states of its predecessors' slots, which other threads wrote.
+void Prefetch(const Run& run, int64_t index) {
+    const ScheduledDrop& s = run.ring[index & (ringDrops - 1)];
+    PrefetchDropSquare(run.canvas, s.drop);
+    if (s.predecessorCount == waitForRange) return;
+    for (int32_t i = 0; i < s.predecessorCount; ++i)
+        __builtin_prefetch(&run.drawn[(index - s.distance[i]) & (ringDrops - 1)], 0);
+}
+
+// Takes the next drops handed over, up to run.takeDrops; false when none is.
+bool Take(Run& run, int64_t& first, int64_t& count) {
+    int64_t next = run.taken.value.load(std::memory_order_relaxed);
+    for (;;) {
+        const int64_t available = run.published.value.load(std::memory_order_acquire) - next;
+        if (available <= 0) return false;
+        count = available < run.takeDrops ? available : run.takeDrops;
+        if (run.taken.value.compare_exchange_weak(next, next + count, std::memory_order_relaxed)) {
+            first = next;
+            return true;
+        }
+    }
 }
 
 template <class Idle>
-void DrawBand(Run& run, int32_t own, Idle idle) {
-    for (int64_t next = 0;; ++next) {
-        WaitUntil(
-            [&] {
-                return run.published.load(std::memory_order_acquire) > next ||
-                       run.finished.load(std::memory_order_acquire);
-            },
-            idle);
-        if (run.published.load(std::memory_order_acquire) <= next) return;  // finished, nothing more
-        DrawBatch(run, own, run.slots[next % batchSlots], idle);
-        run.batchesDone[own].count.store(next + 1, std::memory_order_release);
+void DrawUntilDone(Run& run, Idle idle) {
+    for (int spins = 0;;) {
+        // The calling thread fills the ring first: placing a drop costs
+        // far less than drawing one, and the others draw what it places.
+        if (idle()) {
+            spins = 0;
+            continue;
+        }
+        int64_t first = 0, count = 0;
+        if (Take(run, first, count)) {
+            spins = 0;
+            Prefetch(run, first);
+            for (int64_t i = first; i < first + count; ++i) {
+                if (i + 1 < first + count) Prefetch(run, i + 1);
+                DrawScheduled(run, i, idle);
+            }
+            continue;
+        }
+        if (run.finished.load(std::memory_order_acquire) &&
+            run.taken.value.load(std::memory_order_relaxed) >= run.published.value.load(std::memory_order_acquire))
+            return;
+        if (++spins < spinsBeforeYield) _mm_pause();
+        else sched_yield();
     }
 }
 
-void Member(void* context, int32_t member, int32_t members) {
+void Member(void* context, int32_t member, int32_t) {
     Run& run = *static_cast<Run*>(context);
-    if (member != 0) {
-        DrawBand(run, member, nothingElse);
-        return;
-    }
-    // Everything that depends on the team's size happens here, before the
-    // first batch is published.
-    run.bands = members;
-    for (int32_t t = 0; t < run.tilesDown; ++t)
-        run.bandOfTileRow[t] = static_cast<uint8_t>(int64_t{t} * members / run.tilesDown);
-    DrawBand(run, 0, [&run] { return Produce(run); });
+    if (member == 0) DrawUntilDone(run, [&run] { return Produce(run); });
+    else DrawUntilDone(run, [] { return false; });
 }
 
 }  // namespace
@@ -248,48 +273,42 @@ void ScatterDropsParallel(uint8_t* output, const Rect32& area, int32_t rowStride
                           const DropSettings& settings, int32_t threads) {
     DropCanvas canvas{};
     const bool splittable = threads > 1 && CanvasForRun(output, area, rowStride, working, settings, canvas) &&
-                            BuffersHoldArea(canvas) && canvas.height >= 2 * baseTileRows;
+                            BuffersHoldArea(canvas);
     if (!splittable) {
         ScatterDropsFast(output, area, rowStride, working, settings);
         return;
     }
     const int64_t count = DropCount(canvas.width, canvas.height, settings.dropAmount, settings.dropSize);
     if (count <= 0) return;  // no drop, no draw, as in the sequential engine
-    if (threads > maxWorkerThreads) threads = maxWorkerThreads;
-    const int64_t tileRowsAvailable = canvas.height / baseTileRows;
-    if (threads > tileRowsAvailable) threads = static_cast<int32_t>(tileRowsAvailable);
 
     Run run{};
     run.canvas = canvas;
-    run.dropSize = settings.dropSize;
-    run.drawsLeft = count;
-    run.tileRows = baseTileRows;
-    run.tileColumns = baseTileColumns;
-    for (;;) {
-        const int64_t across = (int64_t{canvas.width} + run.tileColumns - 1) / run.tileColumns;
-        const int64_t down = (int64_t{canvas.height} + run.tileRows - 1) / run.tileRows;
-        if (across * down <= maxTiles) {
-            run.tilesAcross = static_cast<int32_t>(across);
-            run.tilesDown = static_cast<int32_t>(down);
-            break;
-        }
-        (run.tileColumns <= 8 * run.tileRows ? run.tileColumns : run.tileRows) *= 2;
+    run.takeDrops = TakeDrops(settings.dropSize);
+    run.placing.dropSize = settings.dropSize;
+    run.placing.drawsLeft = count;
+    int64_t across = 0, down = 0;
+    for (run.placing.tileShift = baseTileShift;; ++run.placing.tileShift) {
+        across = ((int64_t{canvas.width} - 1) >> run.placing.tileShift) + 1;
+        down = ((int64_t{canvas.height} - 1) >> run.placing.tileShift) + 1;
+        if (across * down <= maxTiles) break;
     }
-    if (threads > run.tilesDown) threads = run.tilesDown;
+    run.placing.tilesAcross = static_cast<int32_t>(across);
 
     // One block from the C runtime's heap, like the working copy: the ring,
-    // the grid and the bands of its rows.
-    const size_t tiles = static_cast<size_t>(run.tilesAcross) * run.tilesDown;
-    const size_t bytes = sizeof(Batch) * batchSlots + sizeof(int64_t) * tiles + run.tilesDown;
+    // its slots' states and the grid.
+    const size_t tiles = static_cast<size_t>(across * down);
+    const size_t bytes = sizeof(ScheduledDrop) * ringDrops + sizeof(std::atomic<int64_t>) * ringDrops +
+                         sizeof(uint32_t) * tiles;
     void* block = std::malloc(bytes);
     if (!block) {
         ScatterDropsFast(output, area, rowStride, working, settings);
         return;
     }
-    run.slots = static_cast<Batch*>(block);
-    run.lastTouch = reinterpret_cast<int64_t*>(run.slots + batchSlots);
-    run.bandOfTileRow = reinterpret_cast<uint8_t*>(run.lastTouch + tiles);
-    for (size_t t = 0; t < tiles; ++t) run.lastTouch[t] = untouched;
+    run.ring = static_cast<ScheduledDrop*>(block);
+    run.drawn = reinterpret_cast<std::atomic<int64_t>*>(run.ring + ringDrops);
+    run.placing.lastTouch = reinterpret_cast<uint32_t*>(run.drawn + ringDrops);
+    for (int32_t i = 0; i < ringDrops; ++i) new (&run.drawn[i]) std::atomic<int64_t>(-1);
+    for (size_t t = 0; t < tiles; ++t) run.placing.lastTouch[t] = untouched;
 
     // Every table the run can use, before any thread draws.
     BuildLensTables(settings.dropSize, threads);

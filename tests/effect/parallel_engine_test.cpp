@@ -217,6 +217,13 @@ TEST(WorkerThreads, ThreadsWorthUsingGrowsWithTheWork) {
     EXPECT_EQ(ThreadsWorthUsing(4096), 1);
     EXPECT_EQ(ThreadsWorthUsing(int64_t{1} << 40), MachineThreads());
     EXPECT_LE(ThreadsWorthUsing(int64_t{64} << 20), MachineThreads());
-    EXPECT_EQ(DropThreadsWorthUsing(Rect32{0, 0, 8, 8}, DropSettings{3, 191, 100, 100}), 1);
-    EXPECT_EQ(DropThreadsWorthUsing(Rect32{0, 0, 4000, 6000}, DropSettings{3, 71999999, 40, 20}), MachineThreads());
+    // Drops: by the area and the amount.
+    const auto forDrops = [](int32_t rows, int32_t columns, int32_t amount) {
+        return DropThreadsWorthUsing(Rect32{0, 0, rows, columns}, DropSettings{3, rows * columns * 3 - 1, amount, 20});
+    };
+    EXPECT_EQ(forDrops(8, 8, 100), 1);
+    EXPECT_EQ(forDrops(20000, 20000, 100), MachineThreads());
+    EXPECT_EQ(forDrops(20000, 20000, 0), 1);
+    EXPECT_LE(forDrops(4000, 6000, 1), forDrops(4000, 6000, 40));
+    EXPECT_LE(forDrops(480, 640, 40), forDrops(4000, 6000, 40));
 }
