@@ -11,8 +11,9 @@
 //              first and the second of a load, in three loads; the host's
 //              delivery is timed apart and left out. The cores are those the
 //              process may use (bench.sh narrows them with taskset).
-//   engine-N   ScatterDrops on N threads (engine-all: every core), warm
-//              tables; the first run of the process builds them.
+//   engine-N   ScatterDrops on N threads (engine-all: every core;
+//              engine-auto: as many as the engine picks, as in the run),
+//              warm tables; the first run of the process builds them.
 //   direct     ScatterDropsDirect, the formulas evaluated per pixel visit.
 //   copy       memcpy of rows * stride bytes between two warm buffers.
 //   fill-1     what today's sequential working copy costs: malloc, memcpy
@@ -227,11 +228,12 @@ int MeasureStart(const Case& c) {
 int MeasureEngine(const Case& c, const std::string& mode) {
     const bool direct = mode == "direct";
     int32_t threads = 1;
-    if (!direct) threads = mode == "engine-all" ? MachineThreads() : std::atoi(mode.c_str() + 7);
+    const bool automatic = mode == "engine-auto";  // as the run calls it: the engine picks
+    if (!direct) threads = mode == "engine-all" ? MachineThreads() : automatic ? 0 : std::atoi(mode.c_str() + 7);
     const int64_t stride = int64_t{c.width} * c.planes;
     const size_t bytes = static_cast<size_t>(stride * c.height);
     const int repeats = direct ? 3 : 7;
-    Result r{direct ? mode : "engine-" + std::to_string(threads)};
+    Result r{direct || automatic ? mode : "engine-" + std::to_string(threads)};
 
     // Nothing is freed before the first timed call, so that the process'
     // peak is its current size and the call's growth shows.
@@ -264,9 +266,17 @@ int MeasureEngine(const Case& c, const std::string& mode) {
     if (!direct) {
         char text[96];
         std::snprintf(text, sizeof text, "first run %.1f ms (builds the tables it needs)", 1000 * firstRun);
+        if (automatic)
+            std::snprintf(text + std::strlen(text), sizeof text - std::strlen(text), "; picks %d threads",
+                          DropThreadsWorthUsing(area, settings));
         r.note = text;
     }
     Print(c, r);
+    if (!direct) {
+        Result first(r.key + ":first");
+        first.seconds.push_back(firstRun);
+        Print(c, first);
+    }
     return 0;
 }
 
@@ -319,6 +329,11 @@ int MeasureCopy(const Case& c, const std::string& mode) {
                   threads == 1 ? "" : "s", 1000 * Median(fills), 1000 * Median(frees));
     r.note = text;
     Print(c, r);
+    Result fill(r.key + ":fill"), release(r.key + ":free");
+    fill.seconds = fills;
+    release.seconds = frees;
+    Print(c, fill);
+    Print(c, release);
     return 0;
 }
 
@@ -442,7 +457,8 @@ int Report(const char* file) {
         const Row* engineOne = find("engine-1");
         std::vector<std::pair<int, const Row*>> engines;
         for (const auto& [key, row] : rows)
-            if (key.rfind("engine-", 0) == 0) engines.push_back({std::atoi(key.c_str() + 7), &row});
+            if (key.rfind("engine-", 0) == 0 && key.find(':') == std::string::npos && key != "engine-auto")
+                engines.push_back({std::atoi(key.c_str() + 7), &row});
         std::sort(engines.begin(), engines.end());
         for (const auto& [n, r] : engines) {
             char label[64], extra[160];
@@ -455,14 +471,27 @@ int Report(const char* file) {
             }
             PrintRow(label, *r, copy, rowsTimesStride, extra);
         }
+        if (const Row* r = find("engine-auto")) PrintRow("ScatterDrops, as the run calls it", *r, copy, rowsTimesStride, r->note);
         if (const Row* r = find("direct")) PrintRow("ScatterDropsDirect (reference)", *r, copy, rowsTimesStride, "");
         if (copy) PrintRow("block copy (memcpy)", *copy, copy, rowsTimesStride, "");
         if (const Row* r = find("fill-1")) PrintRow("working copy, sequential", *r, copy, rowsTimesStride, r->note);
         for (const auto& [key, row] : rows)
-            if (key.rfind("fill-", 0) == 0 && key != "fill-1")
+            if (key.rfind("fill-", 0) == 0 && key != "fill-1" && key.find(':') == std::string::npos)
                 PrintRow("working copy, " + key.substr(5) + " threads", row, copy, rowsTimesStride, row.note);
         if (const Row* r = find("fill")) PrintRow("working copy as the run makes it", *r, copy, rowsTimesStride, r->note);
 
+        // The first Start's parts, each measured apart as the run does them:
+        // the working copy, and the engine's first run (tables and drawing).
+        const Row *fill = find("fill:fill"), *release = find("fill:free"), *firstStart = nullptr;
+        const Row* engineFirst = find("engine-auto:first");
+        if (!cores.empty()) firstStart = find("start-first@" + std::to_string(cores.front()));
+        if (fill && release && engineFirst && firstStart) {
+            const double parts = fill->seconds + release->seconds + engineFirst->seconds;
+            std::printf("  Parts of the 1st Start: fill %.1f + free %.1f + engine's first run %.1f = %.1f ms "
+                        "(Start %.1f ms)\n",
+                        1000 * fill->seconds, 1000 * release->seconds, 1000 * engineFirst->seconds, 1000 * parts,
+                        1000 * firstStart->seconds);
+        }
         if (c.goal > 0 && copy && !cores.empty()) {
             const Row* first = find("start-first@" + std::to_string(cores.front()));
             const double times = first->seconds / copy->seconds;
