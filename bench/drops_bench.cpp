@@ -178,6 +178,20 @@ bool SetParameters(testhost::StandInHost& host, const Case& c) {
     return true;
 }
 
+// Whether the host's buffer after a Start holds what the sequential engine
+// makes of the delivered pixels. The engine of this program draws from its
+// own random sequence, which follows the DLL's: started at 1 before the
+// load's first rendering and carried on from call to call.
+bool SameAsSequential(testhost::StandInHost& host, const Case& c) {
+    const testhost::DeliveredArea& d = host.Delivered();
+    std::vector<uint8_t> expected = d.storageAsDelivered;
+    uint8_t* pixels = expected.data() + testhost::DeliveredArea::guardSize;
+    std::vector<uint8_t> working(pixels, pixels + d.Size());
+    const DropSettings settings{d.planes, static_cast<int32_t>(d.Size() - 1), c.amount, c.size};
+    ScatterDrops(pixels, Rect32{0, 0, c.height, c.width}, d.rowStride, working.data(), settings, 1);
+    return expected == d.storage;
+}
+
 int MeasureStart(const Case& c) {
     const int loads = 3;
     const std::string cores = "@" + std::to_string(MachineThreads());
@@ -220,6 +234,19 @@ int MeasureStart(const Case& c) {
         }
         host.Unload();
     }
+
+    // One more load, untimed, for the bytes (after every timing, so that
+    // the reference's buffers raise no peak).
+    if (!host.Load()) return 1;
+    host.SetDocument(Synthetic(c));
+    if (!SetParameters(host, c)) return 1;
+    SetDropRandomState(1);
+    for (Result* r : {&first, &second}) {
+        if (host.Call(3, 0) != 0) return 1;
+        r->note = SameAsSequential(host, c) ? "identical" : "DIFFERENT";
+    }
+    host.Unload();
+
     Print(c, first);
     Print(c, second);
     return 0;
@@ -422,7 +449,8 @@ int Report(const char* file) {
 
     std::printf("Lens tables: %.2f MB of static storage for radii 1..%d (pages are touched only for radii in use)\n",
                 LensTableStaticBytes() / 1048576.0, lensTableMaxRadius);
-    std::printf("Start: the plug-in's share of the call (the host's delivery left out), median of three loads.\n\n");
+    std::printf("Start: the plug-in's share of the call (the host's delivery left out), median of three loads;\n"
+                "bytes: the host's buffer compared with the sequential engine's rendering, in a fourth load, untimed.\n\n");
     for (const Case& c : cases) {
         if (all.find(c.name) == all.end()) continue;
         const Rows& rows = all[c.name];
@@ -446,10 +474,11 @@ int Report(const char* file) {
                               n, n == 1 ? "" : "s");
                 const Row* sameOnOne = find(std::string("start-") + which + "@1");
                 if (n != 1 && sameOnOne)
-                    std::snprintf(extra, sizeof extra, "%.2fx of 1 core; host delivery %.1f ms", r->seconds / sameOnOne->seconds,
-                                  1000 * r->delivery);
+                    std::snprintf(extra, sizeof extra, "%.2fx of 1 core; host delivery %.1f ms; bytes %s",
+                                  r->seconds / sameOnOne->seconds, 1000 * r->delivery, r->note.c_str());
                 else
-                    std::snprintf(extra, sizeof extra, "host delivery %.1f ms", 1000 * r->delivery);
+                    std::snprintf(extra, sizeof extra, "host delivery %.1f ms; bytes %s", 1000 * r->delivery,
+                                  r->note.c_str());
                 PrintRow(label, *r, copy, rowsTimesStride, extra);
             }
         }
