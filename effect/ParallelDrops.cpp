@@ -14,12 +14,13 @@
 
 namespace {
 
-// Drops in flight at most. Drop i takes slot i % ringDrops once drop
-// i - ringDrops is drawn, and slots are filled in order, so when drop i
-// enters the ring every drop up to i - ringDrops is drawn: a predecessor
+// Drops in flight at most, the ring's size (a power of two, smaller for
+// runs of fewer drops). Drop i takes slot i % size once drop i - size is
+// drawn, and slots are filled in order, so when drop i enters the ring
+// every drop up to i - size is drawn: a predecessor
 // that far back needs no wait, and a nearer one is named by its distance.
-constexpr int32_t ringDrops = 8192;
-static_assert((ringDrops & (ringDrops - 1)) == 0 && ringDrops <= 65536, "slots by mask, distances in 16 bits");
+constexpr int64_t maxRingDrops = 8192, minRingDrops = 64;
+static_assert((maxRingDrops & (maxRingDrops - 1)) == 0 && maxRingDrops <= 65536, "distances in 16 bits");
 constexpr int32_t maxPredecessors = 24;
 // A drop with more predecessors than that waits for every drop from its
 // farthest predecessor on.
@@ -38,11 +39,6 @@ constexpr int64_t prefetchSlots = 24;
 // The grid: square tiles, as small as the bound on their number allows.
 constexpr int32_t baseTileShift = 4;
 constexpr int64_t maxTiles = 65536;
-// A tile holds the low 32 bits of its last drop's number, and a drop at a
-// distance of ringDrops or more needs no wait; so a tile starts as if
-// touched ringDrops before the first drop. (A distance that wraps past 2^32
-// names some real earlier drop: a needless wait, never a missing one.)
-constexpr uint32_t untouched = static_cast<uint32_t>(-ringDrops);
 // Drops placed ahead of their scheduling, so that their tiles are fetched
 // into the cache meanwhile.
 constexpr int32_t lookahead = 8;
@@ -82,6 +78,7 @@ struct Run {
     DropCanvas canvas;
     ScheduledDrop* ring;
     std::atomic<int64_t>* drawn;  // per slot: the last drop drawn from it, or -1
+    int64_t ringSize, ringMask;
     int64_t takeDrops;
 
     // The calling thread's own, on lines of their own, so that its writes
@@ -142,7 +139,7 @@ void Schedule(Run& run, const Drop& d, const TileSpan& span, int64_t index, Sche
         uint32_t* tile = run.placing.lastTouch + ty * run.placing.tilesAcross;
         for (int64_t tx = span.column0; tx <= span.column1; ++tx) {
             const uint32_t distance = mark - tile[tx];
-            if (distance < ringDrops) NotePredecessor(s, static_cast<uint16_t>(distance));
+            if (distance < run.ringSize) NotePredecessor(s, static_cast<uint16_t>(distance));
             tile[tx] = mark;
         }
     }
@@ -162,7 +159,8 @@ void PlaceAhead(Run& run) {
 }
 
 bool SlotFree(const Run& run, int64_t index) {
-    return index < ringDrops || run.drawn[index & (ringDrops - 1)].load(std::memory_order_acquire) >= index - ringDrops;
+    return index < run.ringSize ||
+           run.drawn[index & run.ringMask].load(std::memory_order_acquire) >= index - run.ringSize;
 }
 
 // Numbers and hands over up to publishDrops drops while the ring has room;
@@ -179,10 +177,10 @@ bool Produce(Run& run) {
         if (run.placing.placed - first == publishDrops || !SlotFree(run, run.placing.placed)) break;
         // The slot's line was last read by the thread that drew its previous
         // drop: asking for it early hides the transfer.
-        __builtin_prefetch(&run.ring[(run.placing.placed + prefetchSlots) & (ringDrops - 1)], 1);
-        __builtin_prefetch(&run.drawn[(run.placing.placed + prefetchSlots) & (ringDrops - 1)], 0);
+        __builtin_prefetch(&run.ring[(run.placing.placed + prefetchSlots) & run.ringMask], 1);
+        __builtin_prefetch(&run.drawn[(run.placing.placed + prefetchSlots) & run.ringMask], 0);
         const Run::Placing::Placed& next = run.placing.ahead[run.placing.aheadFirst];
-        Schedule(run, next.drop, next.tiles, run.placing.placed, run.ring[run.placing.placed & (ringDrops - 1)]);
+        Schedule(run, next.drop, next.tiles, run.placing.placed, run.ring[run.placing.placed & run.ringMask]);
         run.placing.aheadFirst = (run.placing.aheadFirst + 1) % lookahead;
         --run.placing.aheadCount;
         ++run.placing.placed;
@@ -196,9 +194,9 @@ bool Produce(Run& run) {
 
 template <class Idle>
 void DrawScheduled(Run& run, int64_t index, Idle idle) {
-    const ScheduledDrop& s = run.ring[index & (ringDrops - 1)];
+    const ScheduledDrop& s = run.ring[index & run.ringMask];
     const auto waitFor = [&](int64_t earlier) {
-        const std::atomic<int64_t>& slot = run.drawn[earlier & (ringDrops - 1)];
+        const std::atomic<int64_t>& slot = run.drawn[earlier & run.ringMask];
         WaitUntil([&] { return slot.load(std::memory_order_acquire) >= earlier; }, idle);
     };
     if (s.predecessorCount == waitForRange) {
@@ -207,17 +205,17 @@ void DrawScheduled(Run& run, int64_t index, Idle idle) {
         for (int32_t i = 0; i < s.predecessorCount; ++i) waitFor(index - s.distance[i]);
     }
     DrawDropWithBuiltTables(run.canvas, true, s.drop);
-    run.drawn[index & (ringDrops - 1)].store(index, std::memory_order_release);
+    run.drawn[index & run.ringMask].store(index, std::memory_order_release);
 }
 
 // Asks the cache for what drawing drop `index` reads first: its pixels
 // and the states of its predecessors' slots, which other threads wrote.
 void Prefetch(const Run& run, int64_t index) {
-    const ScheduledDrop& s = run.ring[index & (ringDrops - 1)];
+    const ScheduledDrop& s = run.ring[index & run.ringMask];
     PrefetchDropSquare(run.canvas, s.drop);
     if (s.predecessorCount == waitForRange) return;
     for (int32_t i = 0; i < s.predecessorCount; ++i)
-        __builtin_prefetch(&run.drawn[(index - s.distance[i]) & (ringDrops - 1)], 0);
+        __builtin_prefetch(&run.drawn[(index - s.distance[i]) & run.ringMask], 0);
 }
 
 // Takes the next drops handed over, up to run.takeDrops; false when none is.
@@ -297,17 +295,26 @@ void ScatterDropsParallel(uint8_t* output, const Rect32& area, int32_t rowStride
     // One block from the C runtime's heap, like the working copy: the ring,
     // its slots' states and the grid.
     const size_t tiles = static_cast<size_t>(across * down);
-    const size_t bytes = sizeof(ScheduledDrop) * ringDrops + sizeof(std::atomic<int64_t>) * ringDrops +
-                         sizeof(uint32_t) * tiles;
+    run.ringSize = minRingDrops;
+    while (run.ringSize < maxRingDrops && run.ringSize < count) run.ringSize *= 2;
+    run.ringMask = run.ringSize - 1;
+    const size_t slots = static_cast<size_t>(run.ringSize);
+    const size_t bytes = (sizeof(ScheduledDrop) + sizeof(std::atomic<int64_t>)) * slots + sizeof(uint32_t) * tiles;
     void* block = std::malloc(bytes);
     if (!block) {
         ScatterDropsFast(output, area, rowStride, working, settings);
         return;
     }
     run.ring = static_cast<ScheduledDrop*>(block);
-    run.drawn = reinterpret_cast<std::atomic<int64_t>*>(run.ring + ringDrops);
-    run.placing.lastTouch = reinterpret_cast<uint32_t*>(run.drawn + ringDrops);
-    for (int32_t i = 0; i < ringDrops; ++i) new (&run.drawn[i]) std::atomic<int64_t>(-1);
+    run.drawn = reinterpret_cast<std::atomic<int64_t>*>(run.ring + slots);
+    run.placing.lastTouch = reinterpret_cast<uint32_t*>(run.drawn + slots);
+    for (size_t i = 0; i < slots; ++i) new (&run.drawn[i]) std::atomic<int64_t>(-1);
+    // A tile holds the low 32 bits of its last drop's number, and a drop at
+    // a distance of the ring's size or more needs no wait; so a tile starts
+    // as if touched that long before the first drop. (A distance that wraps
+    // past 2^32 names some real earlier drop: a needless wait, never a
+    // missing one.)
+    const uint32_t untouched = static_cast<uint32_t>(-run.ringSize);
     for (size_t t = 0; t < tiles; ++t) run.placing.lastTouch[t] = untouched;
 
     // Every table the run can use, before any thread draws.

@@ -1,3 +1,5 @@
+#include <cstdint>
+
 #include "effect/FastDrops.h"
 #include "effect/ParallelDrops.h"
 #include "effect/RainDrops.h"
@@ -24,7 +26,9 @@ void ScatterDrops(uint8_t* output, const Rect32& area, int32_t rowStride,
 
 int32_t DropThreadsWorthUsing(const Rect32& area, const DropSettings& settings) {
     const int64_t width = int64_t{area.right} - area.left, height = int64_t{area.bottom} - area.top;
-    if (width <= 0 || height <= 0 || settings.dropAmount <= 0) return 1;
+    // Beyond 32 bits the run is refused anyway (and the product below
+    // would not fit).
+    if (width <= 0 || height <= 0 || width > INT32_MAX || height > INT32_MAX || settings.dropAmount <= 0) return 1;
     const int64_t amount = settings.dropAmount < 100 ? settings.dropAmount : 100;
     const int64_t visits = width * height / 75 * amount;
     const int64_t worth = visits / visitsPerThread + 1;
