@@ -18,7 +18,7 @@ int64_t DropMicroseconds(const Rect32& area, const DropSettings& settings) {
     // would not fit).
     if (width <= 0 || height <= 0 || width > INT32_MAX || height > INT32_MAX || settings.dropAmount <= 0) return 0;
     const int64_t amount = settings.dropAmount < 100 ? settings.dropAmount : 100;
-    return width * height / 75 * amount * 6 / 1000;
+    return width * height / 75 * amount / 1000 * 6;
 }
 
 }  // namespace
