@@ -197,17 +197,25 @@ const LensTable* BuiltLensTable(int32_t radius) {
     return states[radius] == TableState::ready ? &tables[radius] : nullptr;
 }
 
-void BuildLensTables(int32_t largestRadius, int32_t threads) {
+int32_t PrepareLensTables(int32_t largestRadius, int32_t* missing) {
     if (largestRadius > lensTableMaxRadius) largestRadius = lensTableMaxRadius;
-    // The missing radii, largest first: the work of a radius grows with its
-    // area, so the long builds start early and the short ones fill the gaps.
-    int32_t missing[lensTableMaxRadius];
+    // Largest first: the work of a radius grows with its area, so the long
+    // builds start early and the short ones fill the gaps.
     int32_t count = 0;
     for (int32_t radius = largestRadius; radius >= 1; --radius)
         if (states[radius] == TableState::unbuilt) missing[count++] = radius;
-    if (count == 0) return;
-    PrepareShadeRows();
-    auto build = [&missing](int32_t slice) { BuildRadius(missing[slice]); };
+    if (count > 0) PrepareShadeRows();
+    return count;
+}
+
+void BuildLensTable(int32_t radius) {
+    if (radius >= 1 && radius <= lensTableMaxRadius && states[radius] == TableState::unbuilt) BuildRadius(radius);
+}
+
+void BuildLensTables(int32_t largestRadius, int32_t threads) {
+    int32_t missing[lensTableMaxRadius];
+    const int32_t count = PrepareLensTables(largestRadius, missing);
+    auto build = [&missing](int32_t slice) { BuildLensTable(missing[slice]); };
     RunSlices(count, threads, build);
 }
 

@@ -87,5 +87,14 @@ const LensTable* BuiltLensTable(int32_t radius);
 // another thread draws or builds.
 void BuildLensTables(int32_t largestRadius, int32_t threads);
 
+// The same in pieces, for threads that the caller runs itself: on the
+// calling thread, PrepareLensTables writes the radii 1..largestRadius not yet
+// built into `missing` (room for lensTableMaxRadius), largest first, and
+// returns their count; then BuildLensTable builds one of them, on any
+// thread, several radii at once; no table is looked up until all are built
+// and the builders are joined or have published their end.
+int32_t PrepareLensTables(int32_t largestRadius, int32_t* missing);
+void BuildLensTable(int32_t radius);
+
 // Bytes of static storage that the tables reserve, all radii together.
 size_t LensTableStaticBytes();

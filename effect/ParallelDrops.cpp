@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 #include "effect/DropKernels.h"
@@ -39,6 +40,9 @@ constexpr int64_t prefetchSlots = 24;
 // The grid: square tiles, as small as the bound on their number allows.
 constexpr int32_t baseTileShift = 4;
 constexpr int64_t maxTiles = 65536;
+// The working copy is made in slices of this size, which also spread the
+// first touch of a fresh block's pages over the threads.
+constexpr size_t copySliceBytes = size_t{1} << 20;
 // Drops placed ahead of their scheduling, so that their tiles are fetched
 // into the cache meanwhile.
 constexpr int32_t lookahead = 8;
@@ -80,6 +84,13 @@ struct Run {
     std::atomic<int64_t>* drawn;  // per slot: the last drop drawn from it, or -1
     int64_t ringSize, ringMask;
     int64_t takeDrops;
+    // What comes before the first drop, in slices that any thread takes:
+    // the missing lens tables (largest first), then the working copy.
+    int32_t tableRadii[lensTableMaxRadius];
+    int64_t tables;
+    const uint8_t* copyFrom;
+    size_t copyBytes;
+    int64_t preparations;  // tables + slices of the copy
 
     // The calling thread's own, on lines of their own, so that its writes
     // do not take the lines above from the threads that read them.
@@ -97,6 +108,7 @@ struct Run {
         uint32_t* lastTouch;             // per tile: the last drop whose footprint met it
     } placing;
 
+    Counter preparationsTaken, preparationsDone;
     Counter published;  // drops 0 .. published - 1 are in the ring
     Counter taken;      // drops 0 .. taken - 1 belong to some thread
     alignas(64) std::atomic<bool> finished{false};  // published is final
@@ -259,25 +271,52 @@ void DrawUntilDone(Run& run, Idle idle) {
     }
 }
 
-void Member(void* context, int32_t member, int32_t) {
+void Prepare(Run& run) {
+    for (int64_t slice; (slice = run.preparationsTaken.value.fetch_add(1, std::memory_order_relaxed)) <
+                        run.preparations;) {
+        if (slice < run.tables) {
+            BuildLensTable(run.tableRadii[slice]);
+        } else {
+            const size_t at = static_cast<size_t>(slice - run.tables) * copySliceBytes;
+            const size_t bytes = run.copyBytes - at < copySliceBytes ? run.copyBytes - at : copySliceBytes;
+            std::memcpy(run.canvas.working + at, run.copyFrom + at, bytes);
+        }
+        run.preparationsDone.value.fetch_add(1, std::memory_order_release);
+    }
+}
+
+void Member(void* context, int32_t member) {
     Run& run = *static_cast<Run*>(context);
-    if (member == 0) DrawUntilDone(run, [&run] { return Produce(run); });
-    else DrawUntilDone(run, [] { return false; });
+    Prepare(run);
+    if (member != 0) {
+        DrawUntilDone(run, [] { return false; });
+        return;
+    }
+    // The first drop is handed over once every table is built and the
+    // working copy complete, on whichever threads did it.
+    WaitUntil([&run] { return run.preparationsDone.value.load(std::memory_order_acquire) == run.preparations; },
+              [] { return false; });
+    DrawUntilDone(run, [&run] { return Produce(run); });
 }
 
 }  // namespace
 
 void ScatterDropsParallel(uint8_t* output, const Rect32& area, int32_t rowStride, uint8_t* working,
-                          const DropSettings& settings, int32_t threads) {
+                          const DropSettings& settings, int32_t threads, bool copyFirst) {
+    const size_t copyBytes = copyFirst && settings.lastSampleIndex >= 0 ? size_t(settings.lastSampleIndex) + 1 : 0;
+    const auto sequential = [&] {
+        if (copyBytes > 0) std::memcpy(working, output, copyBytes);
+        ScatterDropsFast(output, area, rowStride, working, settings);
+    };
     DropCanvas canvas{};
     const bool splittable = threads > 1 && CanvasForRun(output, area, rowStride, working, settings, canvas) &&
                             BuffersHoldArea(canvas);
-    if (!splittable) {
-        ScatterDropsFast(output, area, rowStride, working, settings);
+    const int64_t count =
+        splittable ? DropCount(canvas.width, canvas.height, settings.dropAmount, settings.dropSize) : 0;
+    if (count <= 0) {  // also no drop, no draw, as in the sequential engine
+        sequential();
         return;
     }
-    const int64_t count = DropCount(canvas.width, canvas.height, settings.dropAmount, settings.dropSize);
-    if (count <= 0) return;  // no drop, no draw, as in the sequential engine
 
     Run run{};
     run.canvas = canvas;
@@ -302,7 +341,7 @@ void ScatterDropsParallel(uint8_t* output, const Rect32& area, int32_t rowStride
     const size_t bytes = (sizeof(ScheduledDrop) + sizeof(std::atomic<int64_t>)) * slots + sizeof(uint32_t) * tiles;
     void* block = std::malloc(bytes);
     if (!block) {
-        ScatterDropsFast(output, area, rowStride, working, settings);
+        sequential();
         return;
     }
     run.ring = static_cast<ScheduledDrop*>(block);
@@ -317,8 +356,11 @@ void ScatterDropsParallel(uint8_t* output, const Rect32& area, int32_t rowStride
     const uint32_t untouched = static_cast<uint32_t>(-run.ringSize);
     for (size_t t = 0; t < tiles; ++t) run.placing.lastTouch[t] = untouched;
 
-    // Every table the run can use, before any thread draws.
-    BuildLensTables(settings.dropSize, threads);
+    // Every table the run can use is built before any thread draws.
+    run.tables = PrepareLensTables(settings.dropSize, run.tableRadii);
+    run.copyFrom = output;
+    run.copyBytes = copyBytes;
+    run.preparations = run.tables + static_cast<int64_t>((copyBytes + copySliceBytes - 1) / copySliceBytes);
     RunTeam(threads, &Member, &run);
     std::free(block);
 }

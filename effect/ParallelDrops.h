@@ -27,7 +27,9 @@
 #include "effect/RainDrops.h"
 
 // The contract of ScatterDrops, on up to `threads` threads (the calling
-// thread included); runs that cannot be split (one thread, buffers whose
-// rows overlap or run past the end) go to the sequential engine.
+// thread included), or with `copyFirst` that of CopyAndScatterDrops; runs
+// that cannot be split (one thread, buffers whose rows overlap or run past
+// the end) go to the sequential engine. Missing lens tables and the copy
+// are made by the same threads before the first drop.
 void ScatterDropsParallel(uint8_t* output, const Rect32& area, int32_t rowStride, uint8_t* working,
-                          const DropSettings& settings, int32_t threads);
+                          const DropSettings& settings, int32_t threads, bool copyFirst);

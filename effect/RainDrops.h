@@ -39,5 +39,13 @@ struct DropSettings {
 void ScatterDrops(uint8_t* output, const Rect32& area, int32_t rowStride,
                   uint8_t* working, const DropSettings& settings, int32_t threads = 0);
 
+// ScatterDrops on a working copy still to be made: `working` (any content,
+// lastSampleIndex + 1 bytes) first receives a copy of `output`, made by the
+// threads that then draw, so that a fresh block's pages are first touched
+// on all of them. The same as copying `output` into `working` and then
+// calling ScatterDrops. threads = 0 also counts the copy's size.
+void CopyAndScatterDrops(uint8_t* output, const Rect32& area, int32_t rowStride,
+                         uint8_t* working, const DropSettings& settings, int32_t threads = 0);
+
 // The threads that ScatterDrops uses for threads = 0.
 int32_t DropThreadsWorthUsing(const Rect32& area, const DropSettings& settings);

@@ -1,8 +1,6 @@
 #include "effect/WorkerThreads.h"
 
-#include <emmintrin.h>
 #include <pthread.h>
-#include <sched.h>
 
 #include <atomic>
 #include <thread>
@@ -15,34 +13,64 @@ namespace {
 // checking build, the sanitizers' larger frames.
 constexpr size_t workerStackBytes = size_t{1} << 20;
 
-// Below this, a thread more costs more than it saves on a one-pass job:
-// starting and joining one takes tens of microseconds (more under Wine),
-// about what one thread fills or copies in so many bytes.
-constexpr int64_t bytesPerExtraThread = int64_t{4} << 20;
+// What threads cost, measured under Wine, where the plug-in is tested:
+// starting one takes about 0.7 ms, one after another (natively some 20 us),
+// and the first new thread runs about 2.5 ms after the call began. So T
+// threads finish work W in about W / T + 0.7 ms x T, least for T near
+// sqrt(W / 0.7 ms), and work under some 8 ms gains nothing.
+constexpr int64_t threadStartMicroseconds = 700;
+constexpr int64_t shortestWorthMicroseconds = 8000;
+// A fresh page faults in at about 4 us per 4 KiB on these machines.
+constexpr int64_t bytesPerFreshMicrosecond = 1024;
+
+struct Member;
 
 struct Team {
     TeamWork work;
     void* context;
+    int32_t size;
     FloatingPointState floatingPoint;
-    std::atomic<int32_t> members{0};  // 0 until every thread that can start has
+    pthread_attr_t* attributes;
+    Member* members;
+    std::atomic<int32_t> ran{1};
 };
 
 struct Member {
     Team* team;
     int32_t index;
+    bool started;
     pthread_t thread;
 };
+
+void* MemberMain(void* argument);
+
+// Member 0 starts member 1; member m >= 1 starts 2m and 2m + 1.
+void StartChildren(Team& team, int32_t index) {
+    const int32_t first = index == 0 ? 1 : 2 * index;
+    const int32_t last = index == 0 ? 1 : 2 * index + 1;
+    for (int32_t child = first; child <= last && child < team.size; ++child) {
+        Member& m = team.members[child];
+        m.team = &team;
+        m.index = child;
+        m.started = pthread_create(&m.thread, team.attributes, &MemberMain, &m) == 0;
+    }
+}
+
+void JoinChildren(Team& team, int32_t index) {
+    const int32_t first = index == 0 ? 1 : 2 * index;
+    const int32_t last = index == 0 ? 1 : 2 * index + 1;
+    for (int32_t child = first; child <= last && child < team.size; ++child)
+        if (team.members[child].started) pthread_join(team.members[child].thread, nullptr);
+}
 
 void* MemberMain(void* argument) {
     const Member& member = *static_cast<Member*>(argument);
     Team& team = *member.team;
     ApplyFloatingPointState(team.floatingPoint);
-    int32_t members = 0;
-    for (int spins = 0; (members = team.members.load(std::memory_order_acquire)) == 0; ++spins) {
-        if (spins < 64) _mm_pause();
-        else sched_yield();
-    }
-    team.work(team.context, member.index, members);
+    team.ran.fetch_add(1, std::memory_order_relaxed);
+    StartChildren(team, member.index);
+    team.work(team.context, member.index);
+    JoinChildren(team, member.index);
     return nullptr;
 }
 
@@ -53,7 +81,7 @@ struct SliceRun {
     std::atomic<int32_t> next{0};
 };
 
-void TakeSlices(void* context, int32_t, int32_t) {
+void TakeSlices(void* context, int32_t) {
     SliceRun& run = *static_cast<SliceRun*>(context);
     for (int32_t slice; (slice = run.next.fetch_add(1, std::memory_order_relaxed)) < run.slices;)
         run.work(run.context, slice);
@@ -72,33 +100,35 @@ int32_t MachineThreads() {
     return n;
 }
 
-int32_t ThreadsWorthUsing(int64_t bytes) {
-    const int64_t worth = bytes / bytesPerExtraThread + 1;
+int32_t ThreadsForWork(int64_t microseconds) {
+    if (microseconds < shortestWorthMicroseconds) return 1;
+    const int64_t ratio = microseconds / threadStartMicroseconds;
+    int64_t threads = 1;
+    while ((threads + 1) * (threads + 1) <= ratio && threads < maxWorkerThreads) ++threads;
     const int32_t machine = MachineThreads();
-    return worth < machine ? static_cast<int32_t>(worth) : machine;
+    return threads < machine ? static_cast<int32_t>(threads) : machine;
 }
+
+int64_t FreshFillMicroseconds(int64_t bytes) { return bytes / bytesPerFreshMicrosecond; }
+
+int32_t ThreadsWorthUsing(int64_t bytes) { return ThreadsForWork(FreshFillMicroseconds(bytes)); }
 
 int32_t RunTeam(int32_t threads, TeamWork work, void* context) {
     if (threads > maxWorkerThreads) threads = maxWorkerThreads;
-    Team team{work, context, CurrentFloatingPointState()};
-    Member members[maxWorkerThreads];
-    int32_t started = 1;  // the calling thread
-    if (threads > 1) {
-        pthread_attr_t attributes;
-        const bool haveAttributes = pthread_attr_init(&attributes) == 0;
-        if (haveAttributes) pthread_attr_setstacksize(&attributes, workerStackBytes);
-        for (; started < threads; ++started) {
-            Member& m = members[started];
-            m.team = &team;
-            m.index = started;
-            if (pthread_create(&m.thread, haveAttributes ? &attributes : nullptr, &MemberMain, &m) != 0) break;
-        }
-        if (haveAttributes) pthread_attr_destroy(&attributes);
+    if (threads <= 1) {
+        work(context, 0);
+        return 1;
     }
-    team.members.store(started, std::memory_order_release);
-    work(context, 0, started);
-    for (int32_t i = 1; i < started; ++i) pthread_join(members[i].thread, nullptr);
-    return started;
+    Member members[maxWorkerThreads] = {};
+    pthread_attr_t attributes;
+    const bool haveAttributes = pthread_attr_init(&attributes) == 0;
+    if (haveAttributes) pthread_attr_setstacksize(&attributes, workerStackBytes);
+    Team team{work, context, threads, CurrentFloatingPointState(), haveAttributes ? &attributes : nullptr, members};
+    StartChildren(team, 0);
+    work(context, 0);
+    JoinChildren(team, 0);
+    if (haveAttributes) pthread_attr_destroy(&attributes);
+    return team.ran.load(std::memory_order_relaxed);
 }
 
 void RunSlices(int32_t slices, int32_t threads, SliceWork work, void* context) {

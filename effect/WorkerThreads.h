@@ -22,18 +22,27 @@ constexpr int32_t maxWorkerThreads = 64;
 int32_t MachineThreads();
 
 // How many threads, the calling thread included, pay off for work that
-// touches `bytes` bytes once (a fill, a copy): 1 for small blocks and on a
-// machine with one processor.
+// one thread does in `microseconds`: 1 for short work and on a machine with
+// one processor.
+int32_t ThreadsForWork(int64_t microseconds);
+
+// The time of a first fill or copy of a fresh block of `bytes` bytes, whose
+// pages fault in one by one, and the threads that pay off for it.
+int64_t FreshFillMicroseconds(int64_t bytes);
 int32_t ThreadsWorthUsing(int64_t bytes);
 
 // One member's share of team work: `member` runs from 0 (the calling thread)
-// to members - 1.
-using TeamWork = void (*)(void* context, int32_t member, int32_t members);
+// to the team's size - 1.
+using TeamWork = void (*)(void* context, int32_t member);
 
 // Runs `work` on up to `threads` threads at once, the calling thread as
 // member 0, and returns when every member has returned; the result is the
-// number of members that ran (at least 1). All members see the same
-// `members` value, fixed before any of them starts its work.
+// number of members that ran (at least 1). Members start one after another
+// (starting a thread can take a millisecond, under Wine), each as soon as
+// it exists: the calling thread starts one and goes to work, and every new
+// thread starts up to two more first. A thread that cannot be started is
+// missing with all the members it would have started, so the work must not
+// count on any member but 0.
 int32_t RunTeam(int32_t threads, TeamWork work, void* context);
 
 // One slice of divisible work, `slice` in 0 .. slices - 1.

@@ -6,6 +6,7 @@
 // threads.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <random>
@@ -41,14 +42,28 @@ std::vector<int32_t> ThreadCounts() {
     return counts;
 }
 
-// The runs on a fresh copy of the buffers from `state`, on `threads` threads
-// (0: the sequential engine); returns the random state after them.
-uint32_t RunAll(GuardedBuffers& b, uint32_t state, const std::vector<RunParameters>& runs, int32_t threads) {
+// How a run gets its working copy: kept from the run before (ScatterDrops,
+// as the buffers' history goes), or made afresh by the engine over
+// whatever the buffer held (CopyAndScatterDrops, as the plug-in runs).
+enum class Copy { kept, made };
+
+// The runs from `state` on `threads` threads (0: the sequential engine,
+// after a plain copy where the engine would make one); returns the random
+// state after them.
+uint32_t RunAll(GuardedBuffers& b, uint32_t state, const std::vector<RunParameters>& runs, int32_t threads, Copy copy) {
     const Rect32 area{3, -9, 3 + b.height, -9 + b.width};
     SetDropRandomState(state);
     for (const RunParameters& r : runs) {
-        if (threads == 0) ScatterDropsFast(b.Out(), area, b.stride, b.Work(), b.Settings(r.amount, r.dropSize));
-        else ScatterDrops(b.Out(), area, b.stride, b.Work(), b.Settings(r.amount, r.dropSize), threads);
+        const DropSettings settings = b.Settings(r.amount, r.dropSize);
+        if (copy == Copy::made) std::fill(b.Work(), b.Work() + b.size, uint8_t{0x5A});
+        if (threads == 0) {
+            if (copy == Copy::made) std::copy(b.Out(), b.Out() + b.size, b.Work());
+            ScatterDropsFast(b.Out(), area, b.stride, b.Work(), settings);
+        } else if (copy == Copy::made) {
+            CopyAndScatterDrops(b.Out(), area, b.stride, b.Work(), settings, threads);
+        } else {
+            ScatterDrops(b.Out(), area, b.stride, b.Work(), settings, threads);
+        }
     }
     return DropRandomState();
 }
@@ -67,18 +82,22 @@ std::string FirstDifference(const std::vector<uint8_t>& got, const std::vector<u
 }
 
 // Empty when every thread count gives the sequential engine's bytes and
-// random state, else what differs first.
+// random state, with the working copy kept and made afresh, else what
+// differs first.
 std::string CompareThreadCounts(const Layout& l, uint32_t fillSeed, uint32_t state,
                                 const std::vector<RunParameters>& runs) {
-    GuardedBuffers sequential(l.width, l.height, l.planes, l.stride, fillSeed, Samples::withExtremes);
-    const uint32_t sequentialState = RunAll(sequential, state, runs, 0);
-    for (const int32_t threads : ThreadCounts()) {
-        GuardedBuffers parallel(l.width, l.height, l.planes, l.stride, fillSeed, Samples::withExtremes);
-        const uint32_t parallelState = RunAll(parallel, state, runs, threads);
-        std::string difference = FirstDifference(parallel.output, sequential.output, l.stride, "output") +
-                                 FirstDifference(parallel.working, sequential.working, l.stride, "working copy");
-        if (parallelState != sequentialState) difference += "random state differs; ";
-        if (!difference.empty()) return std::to_string(threads) + " threads: " + difference;
+    for (const Copy copy : {Copy::kept, Copy::made}) {
+        GuardedBuffers sequential(l.width, l.height, l.planes, l.stride, fillSeed, Samples::withExtremes);
+        const uint32_t sequentialState = RunAll(sequential, state, runs, 0, copy);
+        for (const int32_t threads : ThreadCounts()) {
+            GuardedBuffers parallel(l.width, l.height, l.planes, l.stride, fillSeed, Samples::withExtremes);
+            const uint32_t parallelState = RunAll(parallel, state, runs, threads, copy);
+            std::string difference = FirstDifference(parallel.output, sequential.output, l.stride, "output") +
+                                     FirstDifference(parallel.working, sequential.working, l.stride, "working copy");
+            if (parallelState != sequentialState) difference += "random state differs; ";
+            if (!difference.empty())
+                return std::to_string(threads) + " threads" + (copy == Copy::made ? ", copy made: " : ": ") + difference;
+        }
     }
     return "";
 }
@@ -155,6 +174,7 @@ TEST(ParallelEngine, MatchesTheSequentialEngineOnNamedRuns) {
         {"300x200, nine planes (smoothed by the direct code)", {300, 200, 9, 300 * 9 + 5}, {{60, 10}}},
         {"400x390 gray, 10/140: radii past the tables", {400, 390, 1, 400}, {{10, 140}}},
         {"500x100 RGB, rows that overlap (sequential)", {500, 100, 3, 1000}, {{40, 20}}},
+        {"1500x300 RGB, 10/3: a copy of two slices", {1500, 300, 3, 4501}, {{10, 3}}},
         {"40x40, an amount below 0 that counts no drop: no draw", {40, 40, 1, 40}, {{-2000000000, 10}, {40, 1}}},
     };
     for (const Case& c : cases) {
@@ -185,15 +205,15 @@ TEST(WorkerThreads, MembersRunUnderTheCallersFloatingPointState) {
     ApplyFloatingPointState(odd);
     struct Seen {
         FloatingPointState state[maxWorkerThreads];
-        std::atomic<int32_t> members[maxWorkerThreads];
+        std::atomic<int32_t> runs[maxWorkerThreads];
         volatile double third[maxWorkerThreads];
     } seen{};
     const int32_t members = RunTeam(
         6,
-        [](void* context, int32_t member, int32_t count) {
+        [](void* context, int32_t member) {
             Seen& s = *static_cast<Seen*>(context);
             s.state[member] = CurrentFloatingPointState();
-            s.members[member] = count;
+            s.runs[member].fetch_add(1);
             volatile double one = 1.0, three = 3.0;
             s.third[member] = one / three;
         },
@@ -201,29 +221,38 @@ TEST(WorkerThreads, MembersRunUnderTheCallersFloatingPointState) {
     ApplyFloatingPointState(before);
     EXPECT_GE(members, 1);
     EXPECT_LE(members, 6);
-    for (int32_t m = 0; m < members; ++m) {
+    int32_t ran = 0;
+    for (int32_t m = 0; m < maxWorkerThreads; ++m) {
+        ASSERT_LE(seen.runs[m].load(), 1) << "member " << m;
+        if (seen.runs[m].load() == 0) continue;
+        ++ran;
+        EXPECT_LT(m, 6);
         EXPECT_EQ(seen.state[m].x87Control, odd.x87Control) << "member " << m;
         EXPECT_EQ(seen.state[m].mxcsr & 0xFFC0u, odd.mxcsr & 0xFFC0u) << "member " << m;  // control bits
-        EXPECT_EQ(seen.members[m].load(), members) << "member " << m;
         EXPECT_EQ(seen.third[m], seen.third[0]) << "member " << m;
     }
+    EXPECT_EQ(ran, members);
+    EXPECT_EQ(seen.runs[0].load(), 1);
     // Rounding upward made 1/3 the double above the nearest one.
     EXPECT_GT(seen.third[0], 1.0 / 3.0);
     EXPECT_EQ(CurrentFloatingPointState().x87Control, before.x87Control);
 }
 
-TEST(WorkerThreads, ThreadsWorthUsingGrowsWithTheWork) {
-    EXPECT_EQ(ThreadsWorthUsing(0), 1);
+TEST(WorkerThreads, ThreadsPayOffOnlyForLongWork) {
+    EXPECT_EQ(ThreadsForWork(0), 1);
+    EXPECT_EQ(ThreadsForWork(2000), 1);  // 2 ms: a thread's start would eat the gain
+    EXPECT_EQ(ThreadsForWork(int64_t{1} << 40), MachineThreads());
+    for (int64_t us = 1000; us < 400000; us += 1000) ASSERT_LE(ThreadsForWork(us), ThreadsForWork(us + 1000)) << us;
     EXPECT_EQ(ThreadsWorthUsing(4096), 1);
     EXPECT_EQ(ThreadsWorthUsing(int64_t{1} << 40), MachineThreads());
-    EXPECT_LE(ThreadsWorthUsing(int64_t{64} << 20), MachineThreads());
+    EXPECT_LE(ThreadsWorthUsing(int64_t{8} << 20), ThreadsWorthUsing(int64_t{72} << 20));
     // Drops: by the area and the amount.
     const auto forDrops = [](int32_t rows, int32_t columns, int32_t amount) {
         return DropThreadsWorthUsing(Rect32{0, 0, rows, columns}, DropSettings{3, rows * columns * 3 - 1, amount, 20});
     };
     EXPECT_EQ(forDrops(8, 8, 100), 1);
+    EXPECT_EQ(forDrops(480, 640, 40), 1);
     EXPECT_EQ(forDrops(20000, 20000, 100), MachineThreads());
     EXPECT_EQ(forDrops(20000, 20000, 0), 1);
     EXPECT_LE(forDrops(4000, 6000, 1), forDrops(4000, 6000, 40));
-    EXPECT_LE(forDrops(480, 640, 40), forDrops(4000, 6000, 40));
 }

@@ -138,7 +138,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint32_t randomState = in.ConsumeIntegral<uint32_t>();
     // Threads to draw on: mostly one, which costs no thread starts; 0 lets
     // the engine choose (one for areas this small).
-    const int32_t threads = in.ConsumeIntegralInRange(0, 3) != 0 ? 1 : in.ConsumeIntegralInRange<int32_t>(0, 9);
+    const int32_t threads = in.ConsumeIntegralInRange(0, 7) != 0 ? 1 : in.ConsumeIntegralInRange<int32_t>(0, 8);
     // Sample visits, bounded so that each execution stays short; a run of
     // one drop may take twice as many, room for a radius of 100 inside the
     // area (the largest table).
