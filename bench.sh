@@ -31,7 +31,7 @@ for c in "${cases[@]}"; do
   measure "$c" start
   measure "$c" start 0,1
   measure "$c" start 0
-  for mode in engine-1 engine-2 engine-4 engine-8 engine-all engine-auto direct copy fill-1 fill-8 fill; do
+  for mode in engine-1 engine-2 engine-4 engine-8 engine-all engine-auto direct copy fill-1 run; do
     measure "$c" "$mode"
   done
 done

@@ -16,10 +16,11 @@
 //              warm tables; the first run of the process builds them.
 //   direct     ScatterDropsDirect, the formulas evaluated per pixel visit.
 //   copy       memcpy of rows * stride bytes between two warm buffers.
-//   fill-1     what today's sequential working copy costs: malloc, memcpy
-//              into the fresh block, free.
-//   fill       the working copy as the run makes it (CopyOfPixels), freed;
-//              fill-N the same on N threads (fill-1: one memcpy).
+//   fill-1     what a sequential working copy costs: malloc, memcpy into
+//              the fresh block, free.
+//   run        the run's steps in this process, timed one by one: malloc,
+//              CopyAndScatterDrops (the copy and the drawing on one team of
+//              threads), free; the first run of the process apart.
 //   team-N     starting and joining N threads that do nothing, with the
 //              plug-in loaded (team-all: every core).
 #include <windows.h>
@@ -40,7 +41,6 @@
 #include "effect/LensTable.h"
 #include "effect/RainDrops.h"
 #include "effect/WorkerThreads.h"
-#include "plugin/WorkingCopy.h"
 #include "testhost/DialogAnswerer.h"
 #include "testhost/RecordLayout.h"
 #include "testhost/StandInHost.h"
@@ -326,25 +326,19 @@ int MeasureCopy(const Case& c, const std::string& mode) {
         Print(c, r);
         return 0;
     }
-    // The working copy: allocated and filled, then freed; both parts timed.
-    const int32_t threads = mode == "fill" ? ThreadsWorthUsing(static_cast<int64_t>(bytes)) : std::atoi(mode.c_str() + 5);
+    // Today's sequential working copy: malloc, memcpy, free, both parts timed.
     std::vector<double> fills, frees;
     r.buffersBefore = static_cast<double>(bytes);
     for (int i = 0; i < repeats; ++i) {
         const Memory before = ProcessMemory();
         const double t0 = Now();
-        WorkingCopy copy;
-        if (threads == 1) {
-            copy.reset(static_cast<uint8_t*>(std::malloc(bytes)));
-            if (copy) std::memcpy(copy.get(), doc.pixels.data(), bytes);
-        } else {
-            copy = CopyOfPixels(doc.pixels.data(), bytes, threads);
-        }
+        uint8_t* copy = static_cast<uint8_t*>(std::malloc(bytes));
         if (!copy) return 1;
-        asm volatile("" : : "r"(copy.get()) : "memory");
+        std::memcpy(copy, doc.pixels.data(), bytes);
+        asm volatile("" : : "r"(copy) : "memory");
         const double t1 = Now();
         const Memory during = ProcessMemory();
-        copy.reset();
+        std::free(copy);
         const double t2 = Now();
         r.seconds.push_back(t2 - t0);
         fills.push_back(t1 - t0);
@@ -352,22 +346,70 @@ int MeasureCopy(const Case& c, const std::string& mode) {
         if (i == 0) r.growth = GrowthOf(before, during);
     }
     char text[128];
-    std::snprintf(text, sizeof text, "up to %d thread%s: malloc + fill %.1f ms, free %.1f ms", threads,
-                  threads == 1 ? "" : "s", 1000 * Median(fills), 1000 * Median(frees));
+    std::snprintf(text, sizeof text, "malloc + memcpy %.1f ms, free %.1f ms", 1000 * Median(fills),
+                  1000 * Median(frees));
     r.note = text;
     Print(c, r);
-    Result fill(r.key + ":fill"), release(r.key + ":free");
-    fill.seconds = fills;
-    release.seconds = frees;
-    Print(c, fill);
-    Print(c, release);
+    return 0;
+}
+
+// The run's own steps in this process, timed one by one: the working copy's
+// fresh block, the copy into it and the drawing on one team of threads
+// (CopyAndScatterDrops, as the run calls it), and the release. The first
+// run of the process also builds the tables it needs.
+int MeasureRunSteps(const Case& c) {
+    const size_t bytes = static_cast<size_t>(int64_t{c.width} * c.planes * c.height);
+    const int repeats = 7;
+    const testhost::Document doc = Synthetic(c);
+    std::vector<uint8_t> output(doc.pixels);
+    const Rect32 area{0, 0, c.height, c.width};
+    const DropSettings settings{c.planes, static_cast<int32_t>(bytes - 1), c.amount, c.size};
+    Result first("run-first"), later("run");
+    first.buffersBefore = later.buffersBefore = 2.0 * bytes;  // the document and the host's buffer
+    std::vector<double> mallocs, draws, frees;
+    for (int i = 0; i <= repeats; ++i) {
+        std::memcpy(output.data(), doc.pixels.data(), bytes);
+        SetDropRandomState(1);
+        const Memory before = ProcessMemory();
+        const double t0 = Now();
+        uint8_t* working = static_cast<uint8_t*>(std::malloc(bytes));
+        if (!working) return 1;
+        const double t1 = Now();
+        CopyAndScatterDrops(output.data(), area, static_cast<int32_t>(c.width * c.planes), working, settings);
+        const double t2 = Now();
+        const Memory during = ProcessMemory();
+        std::free(working);
+        const double t3 = Now();
+        if (i == 0) {
+            first.seconds.push_back(t3 - t0);
+            first.growth = GrowthOf(before, during);
+            for (const auto& [key, seconds] : {std::pair<const char*, double>{"run-first:malloc", t1 - t0},
+                                               {"run-first:copy-draw", t2 - t1}, {"run-first:free", t3 - t2}}) {
+                Result part(key);
+                part.seconds.push_back(seconds);
+                Print(c, part);
+            }
+        } else {
+            later.seconds.push_back(t3 - t0);
+            mallocs.push_back(t1 - t0);
+            draws.push_back(t2 - t1);
+            frees.push_back(t3 - t2);
+            if (i == 1) later.growth = GrowthOf(before, during);
+        }
+    }
+    char text[128];
+    std::snprintf(text, sizeof text, "malloc %.1f ms, copy + draw %.1f ms, free %.1f ms", 1000 * Median(mallocs),
+                  1000 * Median(draws), 1000 * Median(frees));
+    later.note = text;
+    Print(c, first);
+    Print(c, later);
     return 0;
 }
 
 // What starting and joining a team of threads costs in a process that has
 // the plug-in loaded (every thread start and end visits each loaded DLL):
-// the same code the run's fill and engine start their threads with.
-void NoWork(void*, int32_t, int32_t) {}
+// the same code the run's engine starts its threads with.
+void NoWork(void*, int32_t) {}
 
 int MeasureTeam(const Case& c, const std::string& mode) {
     const int32_t threads = mode == "team-all" ? MachineThreads() : std::atoi(mode.c_str() + 5);
@@ -389,8 +431,8 @@ int Measure(const Case& c, const std::string& mode) {
     if (mode.rfind("team-", 0) == 0) return MeasureTeam(c, mode);
     if (mode == "start") return MeasureStart(c);
     if (mode == "direct" || mode.rfind("engine-", 0) == 0) return MeasureEngine(c, mode);
-    if (mode == "copy" || mode == "fill" || (mode.rfind("fill-", 0) == 0 && std::atoi(mode.c_str() + 5) > 0))
-        return MeasureCopy(c, mode);
+    if (mode == "copy" || mode == "fill-1") return MeasureCopy(c, mode);
+    if (mode == "run") return MeasureRunSteps(c);
     std::fprintf(stderr, "unknown mode %s\n", mode.c_str());
     return 2;
 }
@@ -504,23 +546,18 @@ int Report(const char* file) {
         if (const Row* r = find("direct")) PrintRow("ScatterDropsDirect (reference)", *r, copy, rowsTimesStride, "");
         if (copy) PrintRow("block copy (memcpy)", *copy, copy, rowsTimesStride, "");
         if (const Row* r = find("fill-1")) PrintRow("working copy, sequential", *r, copy, rowsTimesStride, r->note);
-        for (const auto& [key, row] : rows)
-            if (key.rfind("fill-", 0) == 0 && key != "fill-1" && key.find(':') == std::string::npos)
-                PrintRow("working copy, " + key.substr(5) + " threads", row, copy, rowsTimesStride, row.note);
-        if (const Row* r = find("fill")) PrintRow("working copy as the run makes it", *r, copy, rowsTimesStride, r->note);
+        if (const Row* r = find("run")) PrintRow("the run's steps in-process", *r, copy, rowsTimesStride, r->note);
 
-        // The first Start's parts, each measured apart as the run does them:
-        // the working copy, and the engine's first run (tables and drawing).
-        const Row *fill = find("fill:fill"), *release = find("fill:free"), *firstStart = nullptr;
-        const Row* engineFirst = find("engine-auto:first");
-        if (!cores.empty()) firstStart = find("start-first@" + std::to_string(cores.front()));
-        if (fill && release && engineFirst && firstStart) {
-            const double parts = fill->seconds + release->seconds + engineFirst->seconds;
-            std::printf("  Parts of the 1st Start: fill %.1f + free %.1f + engine's first run %.1f = %.1f ms "
-                        "(Start %.1f ms)\n",
-                        1000 * fill->seconds, 1000 * release->seconds, 1000 * engineFirst->seconds, 1000 * parts,
-                        1000 * firstStart->seconds);
-        }
+        // The first Start's steps, measured apart in this process as the run
+        // does them (the first run here builds the tables, as in the DLL).
+        const Row *firstStart = cores.empty() ? nullptr : find("start-first@" + std::to_string(cores.front()));
+        const Row *allocation = find("run-first:malloc"), *copyDraw = find("run-first:copy-draw"),
+                  *release = find("run-first:free");
+        if (allocation && copyDraw && release && firstStart)
+            std::printf("  Steps of a first run: malloc %.1f + copy and draw (tables built) %.1f + free %.1f = %.1f ms"
+                        " (Start %.1f ms)\n",
+                        1000 * allocation->seconds, 1000 * copyDraw->seconds, 1000 * release->seconds,
+                        1000 * (allocation->seconds + copyDraw->seconds + release->seconds), 1000 * firstStart->seconds);
         if (c.goal > 0 && copy && !cores.empty()) {
             const Row* first = find("start-first@" + std::to_string(cores.front()));
             const double times = first->seconds / copy->seconds;

@@ -1,6 +1,8 @@
 #include "plugin/FilterRun.h"
 
+#include <cstdlib>
 #include <limits>
+#include <memory>
 
 #include "dialogs/ParametersDialog.h"
 #include "effect/RainDrops.h"
@@ -9,7 +11,6 @@
 #include "plugin/ModuleState.h"
 #include "plugin/RectAccess.h"
 #include "plugin/ResultCodes.h"
-#include "plugin/WorkingCopy.h"
 
 DropParametersPrompt askDropParameters = &ShowParametersDialog;
 
@@ -18,6 +19,13 @@ bool DropParametersUsable(int32_t amount, int32_t size) {
 }
 
 namespace {
+
+// The run's copy of the delivered pixels, from the C runtime heap (not the
+// host's blocks): it lives only inside this call.
+struct FreeWorkingCopy {
+    void operator()(uint8_t* bytes) const { std::free(bytes); }
+};
+using WorkingCopy = std::unique_ptr<uint8_t, FreeWorkingCopy>;
 
 // Asks the host for no further data when the run ends, on every path that
 // may have made a request, a failure thrown by the dialog included.
@@ -69,7 +77,7 @@ void RenderFilterArea(HostFilterBlock* record, const Rect32& filterRect) {
         SetResult(errMemFull);
         return;
     }
-    const WorkingCopy working = CopyOfPixels(record->outPixels, static_cast<size_t>(bytes));
+    const WorkingCopy working(static_cast<uint8_t*>(std::malloc(static_cast<size_t>(bytes))));
     if (!working) {
         SetResult(errMemFull);
         return;
@@ -77,9 +85,12 @@ void RenderFilterArea(HostFilterBlock* record, const Rect32& filterRect) {
     lastSampleIndex = static_cast<int32_t>(bytes - 1);
 
     {
+        // The copy is made by the threads that then draw: the fresh block's
+        // pages fault in on first touch, one by one per thread, so the
+        // faults spread over the cores with the drawing's threads.
         const FloatingPointScope renderingPrecision;
-        ScatterDrops(record->outPixels, outRect, rowStride, working.get(),
-                     DropSettings{planeCount, lastSampleIndex, dropAmount, dropSize});
+        CopyAndScatterDrops(record->outPixels, outRect, rowStride, working.get(),
+                            DropSettings{planeCount, lastSampleIndex, dropAmount, dropSize});
     }
 
     if (record->cancelTest && (record->cancelTest() & 0xFF) != 0) SetResult(errUserCanceled);
