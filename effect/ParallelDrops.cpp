@@ -18,8 +18,8 @@ namespace {
 // Drops in flight at most, the ring's size (a power of two, smaller for
 // runs of fewer drops). Drop i takes slot i % size once drop i - size is
 // drawn, and slots are filled in order, so when drop i enters the ring
-// every drop up to i - size is drawn: a predecessor
-// that far back needs no wait, and a nearer one is named by its distance.
+// every drop up to i - size is drawn: a predecessor that far back needs no
+// wait, and a nearer one is named by its distance.
 constexpr int64_t maxRingDrops = 8192, minRingDrops = 64;
 static_assert((maxRingDrops & (maxRingDrops - 1)) == 0 && maxRingDrops <= 65536, "distances in 16 bits");
 constexpr int32_t maxPredecessors = 24;
@@ -28,14 +28,15 @@ constexpr int32_t maxPredecessors = 24;
 constexpr int16_t waitForRange = -1;
 // Drops a thread takes at once: a few small ones, so that taking costs
 // little beside drawing, but large ones singly, since a drop that waits
-// holds up the drops its thread took after it. And drops the calling
-// thread places before it hands them over.
+// holds up the drops its thread took after it.
 int64_t TakeDrops(int32_t dropSize) { return dropSize <= 20 ? 4 : dropSize <= 40 ? 2 : 1; }
+// Drops the calling thread places before it hands them over.
 constexpr int32_t publishDrops = 16;
 // A wait is mostly for a drop that another thread is drawing, a few
 // microseconds; giving up the processor sooner would lose it for a time
 // slice on a busy machine.
 constexpr int spinsBeforeYield = 4096;
+// How far ahead of the drop it places the calling thread fetches a slot.
 constexpr int64_t prefetchSlots = 24;
 // The grid: square tiles, as small as the bound on their number allows.
 constexpr int32_t baseTileShift = 4;
