@@ -12,7 +12,7 @@
 //              delivery is timed apart and left out. The cores are those the
 //              process may use (bench.sh narrows them with taskset).
 //   engine-N   ScatterDrops on N threads (engine-all: every core;
-//              engine-auto: as many as the engine picks, as in the run),
+//              engine-auto: as many as the engine picks for threads = 0),
 //              warm tables; the first run of the process builds them.
 //   direct     ScatterDropsDirect, the formulas evaluated per pixel visit.
 //   copy       memcpy of rows * stride bytes between two warm buffers.
@@ -542,7 +542,7 @@ int Report(const char* file) {
             }
             PrintRow(label, *r, copy, rowsTimesStride, extra);
         }
-        if (const Row* r = find("engine-auto")) PrintRow("ScatterDrops, as the run calls it", *r, copy, rowsTimesStride, r->note);
+        if (const Row* r = find("engine-auto")) PrintRow("ScatterDrops, threads it picks", *r, copy, rowsTimesStride, r->note);
         if (const Row* r = find("direct")) PrintRow("ScatterDropsDirect (reference)", *r, copy, rowsTimesStride, "");
         if (copy) PrintRow("block copy (memcpy)", *copy, copy, rowsTimesStride, "");
         if (const Row* r = find("fill-1")) PrintRow("working copy, sequential", *r, copy, rowsTimesStride, r->note);
