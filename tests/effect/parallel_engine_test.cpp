@@ -20,6 +20,7 @@
 #include "effect/RainDrops.h"
 #include "effect/WorkerThreads.h"
 #include "tests/effect/GuardedBuffers.h"
+#include "tests/effect/RandomRuns.h"
 
 namespace {
 
@@ -27,9 +28,8 @@ using enginetest::GuardedBuffers;
 using enginetest::Samples;
 constexpr size_t guard = GuardedBuffers::guardSize;
 
-struct RunParameters {
-    int32_t amount, dropSize;
-};
+using enginetest::Pick;
+using enginetest::RunParameters;
 
 struct Layout {
     int32_t width, height, planes, stride;
@@ -102,10 +102,6 @@ std::string CompareThreadCounts(const Layout& l, uint32_t fillSeed, uint32_t sta
     return "";
 }
 
-int32_t Pick(std::mt19937& rng, int32_t low, int32_t high) {
-    return low + static_cast<int32_t>(rng() % static_cast<uint32_t>(high - low + 1));
-}
-
 }  // namespace
 
 // Run first in this program, so that every table the engine takes below
@@ -131,17 +127,13 @@ TEST(ParallelEngine, MatchesTheSequentialEngineOnRandomConfigurations) {
     const uint32_t seed = 0x5EB12;
     std::mt19937 rng(seed);
     for (int config = 0; config < 240; ++config) {
-        // Mostly small areas, where drops meet the edges and bands are a few
-        // tiles tall; some where bands are taller than their drops.
+        // Mostly small areas, where drops meet the edges and most drops meet
+        // each other; some where the threads draw many drops at once.
         const int kind = config % 6;
         const int32_t width = kind < 3 ? Pick(rng, 1, 48) : kind < 5 ? Pick(rng, 20, 200) : Pick(rng, 300, 700);
         const int32_t height = kind < 3 ? Pick(rng, 1, 48) : kind < 5 ? Pick(rng, 20, 200) : Pick(rng, 300, 700);
         const int32_t planes = Pick(rng, 1, 5);
-        const int32_t tight = width * planes;
-        const int strideKind = Pick(rng, 0, 9);
-        const int32_t stride = strideKind < 4 ? tight
-                               : strideKind < 9 ? tight + Pick(rng, 1, 9)
-                                                : Pick(rng, 1, tight);  // rows that overlap
+        const int32_t stride = enginetest::PickStride(rng, width, planes);
         std::vector<RunParameters> runs(static_cast<size_t>(Pick(rng, 1, 2)));
         for (RunParameters& r : runs) {
             const int sizeKind = Pick(rng, 0, 9);
@@ -150,11 +142,8 @@ TEST(ParallelEngine, MatchesTheSequentialEngineOnRandomConfigurations) {
             r.amount = amountKind == 0 ? Pick(rng, 101, 300) : amountKind == 1 ? 100 : Pick(rng, 1, 100);
         }
         const uint32_t fillSeed = rng(), state = rng();
-        std::string described = "seed " + std::to_string(seed) + " config " + std::to_string(config) + ": " +
-                                std::to_string(width) + "x" + std::to_string(height) + " planes " +
-                                std::to_string(planes) + " stride " + std::to_string(stride) + " state " +
-                                std::to_string(state) + " runs";
-        for (const RunParameters& r : runs) described += " " + std::to_string(r.amount) + "/" + std::to_string(r.dropSize);
+        const std::string described =
+            enginetest::DescribeConfiguration(seed, config, width, height, planes, stride, state, runs);
         ASSERT_EQ(CompareThreadCounts({width, height, planes, stride}, fillSeed, state, runs), "") << described;
     }
 }
