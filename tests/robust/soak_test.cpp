@@ -160,7 +160,12 @@ TEST(Soak, AThousandRunsAndAboutBoxesInOneLoad) {
     EXPECT_LE(lateHigh.handles, earlyHigh.handles);
     EXPECT_LE(lateHigh.gdiObjects, earlyHigh.gdiObjects);
     EXPECT_LE(lateHigh.userObjects, earlyHigh.userObjects);
-    EXPECT_LE(lateHigh.nextKernelHandle, earlyHigh.nextKernelHandle);
+    // Wine's own service threads take a kernel handle now and then, which
+    // can leave the next free entry a few places higher for a while; a
+    // handle lost per round would move it up by hundreds of entries.
+    constexpr uintptr_t handleStep = 4;  // kernel handle values go up in fours
+    constexpr uintptr_t platformSlack = 8 * handleStep;
+    EXPECT_LE(lateHigh.nextKernelHandle, earlyHigh.nextKernelHandle + platformSlack);
     EXPECT_LE(lateHigh.nextGdiEntry, earlyHigh.nextGdiEntry);
     EXPECT_LE(lateHigh.nextUserEntry, earlyHigh.nextUserEntry);
     for (const std::string& line : host.debugOutput) EXPECT_NE(line.rfind("MW:", 0), 0u) << line;
