@@ -36,6 +36,9 @@ struct DropSettings {
 // small runs and on one processor). Every draw of the random sequence stays
 // on the calling thread, in order, and the bytes in both buffers are the
 // same for every thread count. The other threads live only inside the call.
+// A run on several threads takes one block of under a megabyte from the C
+// runtime's heap for its schedule (never the module's allocation operators)
+// and draws on one thread when that cannot be had.
 void ScatterDrops(uint8_t* output, const Rect32& area, int32_t rowStride,
                   uint8_t* working, const DropSettings& settings, int32_t threads = 0);
 
