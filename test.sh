@@ -5,15 +5,18 @@ set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/build-step.sh
 ombrel_setup
-build=$ombrel_build_dir native=$ombrel_native_build_dir jobs=$ombrel_jobs
+build=$ombrel_build_dir native=$ombrel_native_build_dir tsan=$ombrel_tsan_build_dir jobs=$ombrel_jobs
 ombrel_build windows "$build"
 # The checking build of the engine for this machine (sanitizers and fuzzing),
 # and the render command's front end, whose tests run the Windows build's server.
 ombrel_build native "$native"
+# The thread sanitizer over the threads of a run.
+ombrel_build tsan "$tsan"
 
 source scripts/test-session.sh
 ombrel_session_start "$build"
 status=0
 ctest --test-dir "$native" --output-on-failure -j"$jobs" "$@" || status=$?
+ctest --test-dir "$tsan" --output-on-failure -j"$jobs" "$@" || status=$?
 ctest --test-dir "$build" --output-on-failure -j"$jobs" "$@" || status=$?
 exit $status

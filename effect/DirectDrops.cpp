@@ -128,6 +128,14 @@ int32_t DropZoneOffset(double dist, double radius, double angle) {
     return 0;
 }
 
+int32_t DropZoneOffsets(int32_t* offsets, int32_t capacity) {
+    int32_t n = 0;
+    for (const DropBand& band : dropBands)
+        for (int i = 0; i < band.zoneCount; ++i, ++n)
+            if (n < capacity) offsets[n] = band.zones[i].offset;
+    return n;
+}
+
 void ShadeDropPixel(uint8_t* pixel, int32_t planeCount, double dist, double radius, double angle) {
     const int32_t offset = DropZoneOffset(dist, radius, angle);
     if (offset != 0) AdjustPixelBrightness(pixel, planeCount, offset);

@@ -77,6 +77,10 @@ void RenderDropLens(const DropCanvas& canvas, int32_t cx, int32_t cy, int32_t ra
 // the centre); 0 where no zone applies.
 int32_t DropZoneOffset(double dist, double radius, double angle);
 
+// The offsets of the zone table, in table order, repeats included: writes at
+// most `capacity` of them and returns how many there are.
+int32_t DropZoneOffsets(int32_t* offsets, int32_t capacity);
+
 // Shades one pixel of the lens by its zone.
 void ShadeDropPixel(uint8_t* pixel, int32_t planeCount, double dist, double radius, double angle);
 

@@ -27,12 +27,6 @@ struct AnyPlanes {
 constexpr int32_t maxSmoothPlanes = 8;
 constexpr int32_t maxSumsPerRow = (2 * lensTableMaxRadius + 2) * maxSmoothPlanes;
 
-bool BuffersHoldArea(const DropCanvas& c) {
-    if (c.planeCount <= 0 || c.rowStride <= 0 || c.width <= 0 || c.height <= 0) return false;
-    const int64_t rowBytes = int64_t{c.width} * c.planeCount;
-    return rowBytes <= c.rowStride && int64_t{c.height - 1} * c.rowStride + rowBytes - 1 <= c.lastSampleIndex;
-}
-
 bool SquareAndRingInside(const DropCanvas& c, int32_t cx, int32_t cy, int32_t radius) {
     return int64_t{cx} - radius >= 0 && int64_t{cy} - radius >= 0 && int64_t{cx} + radius < c.width &&
            int64_t{cy} + radius < c.height;
@@ -182,16 +176,20 @@ void DrawFromTable(const DropCanvas& c, Planes planes, const LensTable& t, int32
     }
 }
 
+using TableLookup = const LensTable* (*)(int32_t radius);
+
 // The table for a drop that may take it, or null.
-const LensTable* TableForDrop(const DropCanvas& c, bool buffersHoldArea, int32_t cx, int32_t cy, int32_t radius) {
+const LensTable* TableForDrop(const DropCanvas& c, bool buffersHoldArea, int32_t cx, int32_t cy, int32_t radius,
+                              TableLookup lookup) {
     if (!buffersHoldArea || radius < 1 || radius > lensTableMaxRadius) return nullptr;
     if (!SquareAndRingInside(c, cx, cy, radius)) return nullptr;
-    return LensTableFor(radius);
+    return lookup(radius);
 }
 
-void DrawDrop(const DropCanvas& c, bool buffersHoldArea, int32_t cx, int32_t cy, int32_t radius) {
+void DrawDrop(const DropCanvas& c, bool buffersHoldArea, int32_t cx, int32_t cy, int32_t radius,
+              TableLookup lookup = &LensTableFor) {
     if (radius <= 0) return;
-    const LensTable* table = TableForDrop(c, buffersHoldArea, cx, cy, radius);
+    const LensTable* table = TableForDrop(c, buffersHoldArea, cx, cy, radius, lookup);
     if (!table) {
         RenderDropLens(c, cx, cy, radius, lensFactor);
         SmoothDropDisk(c, cx, cy, radius);
@@ -209,10 +207,15 @@ void DrawDrop(const DropCanvas& c, bool buffersHoldArea, int32_t cx, int32_t cy,
 // calls, which change no value, at -O3.
 inline void Prefetch(const uint8_t* p) { asm volatile("prefetcht0 %0" : : "m"(*p)); }
 
-// Asks the cache for the rows of a drop's square and ring, in both buffers,
-// ahead of their use; the drops land anywhere in images far larger than
-// the cache, and each of their rows lies on another page.
-void PrefetchSquare(const DropCanvas& c, const Drop& d) {
+}  // namespace
+
+bool BuffersHoldArea(const DropCanvas& c) {
+    if (c.planeCount <= 0 || c.rowStride <= 0 || c.width <= 0 || c.height <= 0) return false;
+    const int64_t rowBytes = int64_t{c.width} * c.planeCount;
+    return rowBytes <= c.rowStride && int64_t{c.height - 1} * c.rowStride + rowBytes - 1 <= c.lastSampleIndex;
+}
+
+void PrefetchDropSquare(const DropCanvas& c, const Drop& d) {
     if (d.radius <= 0 || !SquareAndRingInside(c, d.cx, d.cy, d.radius)) return;
     const ptrdiff_t stride = c.rowStride;
     const ptrdiff_t left = static_cast<ptrdiff_t>(d.cx - d.radius) * c.planeCount;
@@ -227,10 +230,12 @@ void PrefetchSquare(const DropCanvas& c, const Drop& d) {
     }
 }
 
-}  // namespace
-
 bool DropUsesLensTable(const DropCanvas& canvas, int32_t cx, int32_t cy, int32_t radius) {
-    return TableForDrop(canvas, BuffersHoldArea(canvas), cx, cy, radius) != nullptr;
+    return TableForDrop(canvas, BuffersHoldArea(canvas), cx, cy, radius, &LensTableFor) != nullptr;
+}
+
+void DrawDropWithBuiltTables(const DropCanvas& canvas, bool buffersHoldArea, const Drop& drop) {
+    DrawDrop(canvas, buffersHoldArea, drop.cx, drop.cy, drop.radius, &BuiltLensTable);
 }
 
 void DrawDropFast(const DropCanvas& canvas, int32_t cx, int32_t cy, int32_t radius) {
@@ -249,12 +254,12 @@ void ScatterDropsFast(uint8_t* output, const Rect32& area, int32_t rowStride,
     // (Fetching further ahead measured no faster.)
     if (count <= 0) return;  // only a negative amount counts no drop: no draw either
     Drop next = place();
-    if (buffersHoldArea) PrefetchSquare(canvas, next);
+    if (buffersHoldArea) PrefetchDropSquare(canvas, next);
     for (int64_t i = 0; i < count; ++i) {
         const Drop drop = next;
         if (i + 1 < count) {
             next = place();
-            if (buffersHoldArea) PrefetchSquare(canvas, next);
+            if (buffersHoldArea) PrefetchDropSquare(canvas, next);
         }
         DrawDrop(canvas, buffersHoldArea, drop.cx, drop.cy, drop.radius);
     }

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "effect/DropKernels.h"
+#include "effect/WorkerThreads.h"
 
 namespace {
 
@@ -43,35 +44,54 @@ struct TapBases {
 };
 constexpr TapBases tapBases;
 constexpr int32_t totalRows = lensTableMaxRadius * (lensTableMaxRadius + 1);  // sum of 2R
-// Exact taps are few: about one per row left of the centre, plus rare
-// coincidences. A radius that would overflow the pool goes untabulated.
-constexpr int32_t exactCapacity = 16384;
+
+// Exact taps are few: about one per row left of the centre (2R - 1 at most
+// for the radii 1..100), plus rare coincidences. Each radius has its own
+// share of the pool, so that radii can be built at once on several threads;
+// a radius that would overflow its share goes untabulated.
+constexpr int32_t ExactShare(int32_t radius) { return 2 * radius + 32; }
+struct ExactBases {
+    int32_t at[lensTableMaxRadius + 2] = {};
+    constexpr ExactBases() {
+        for (int32_t r = 1; r <= lensTableMaxRadius; ++r) at[r + 1] = at[r] + ExactShare(r);
+    }
+};
+constexpr ExactBases exactBases;
+constexpr int32_t exactCapacity = exactBases.at[lensTableMaxRadius + 1];
 
 LensTap taps[totalTaps];
 LensRow rows[totalRows];
 LensExactSource exactPool[exactCapacity];
-int32_t exactUsed = 0;
 
-// Offsets with a map so far; row 0, offset 0, is filled on first use.
+// One map row per offset of the zone table, row 0 for offset 0; all made
+// before the first table is built, and only read while tables are built.
 int32_t shadeOffsets[lensShadeRows];
 int32_t shadeRowsUsed = 0;
 
-// The map row of a zone offset, made when first needed; -1 when all rows
-// are taken (the zone table has eight offsets besides 0).
-int32_t ShadeRow(int32_t offset) {
-    if (shadeRowsUsed == 0) {
-        for (int32_t v = 0; v < 256; ++v) lensShadeMaps[0][v] = static_cast<uint8_t>(v);
-        shadeOffsets[shadeRowsUsed++] = 0;
+void PrepareShadeRows() {
+    if (shadeRowsUsed != 0) return;
+    int32_t offsets[lensShadeRows];
+    const int32_t listed = DropZoneOffsets(offsets + 1, lensShadeRows - 1);
+    offsets[0] = 0;
+    const int32_t count = 1 + (listed < lensShadeRows - 1 ? listed : lensShadeRows - 1);
+    for (int32_t i = 0; i < count; ++i) {
+        bool known = false;
+        for (int32_t j = 0; j < shadeRowsUsed; ++j) known = known || shadeOffsets[j] == offsets[i];
+        if (known) continue;
+        for (int32_t v = 0; v < 256; ++v) {
+            const int32_t shaded = v + offsets[i];
+            lensShadeMaps[shadeRowsUsed][v] = SaturatedSample(shaded);
+        }
+        shadeOffsets[shadeRowsUsed++] = offsets[i];
     }
+}
+
+// The map row of a zone offset; -1 for an offset without a row (a table
+// with more offsets than rows), whose radius then goes untabulated.
+int32_t ShadeRow(int32_t offset) {
     for (int32_t i = 0; i < shadeRowsUsed; ++i)
         if (shadeOffsets[i] == offset) return i;
-    if (shadeRowsUsed == lensShadeRows) return -1;
-    for (int32_t v = 0; v < 256; ++v) {
-        const int32_t shaded = v + offset;
-        lensShadeMaps[shadeRowsUsed][v] = SaturatedSample(shaded);
-    }
-    shadeOffsets[shadeRowsUsed] = offset;
-    return shadeRowsUsed++;
+    return -1;
 }
 
 enum class TableState : uint8_t { unbuilt, ready, refused };
@@ -90,7 +110,9 @@ bool NeedsExactSource(double v, int32_t radius) {
 
 // Fills the table of one radius; false when some pixel does not fit the
 // description in LensTable.h, and the radius is then left to the direct code.
-bool Build(int32_t radius, int32_t tapBase, int32_t rowBase) {
+bool Build(int32_t radius) {
+    const int32_t tapBase = tapBases.at[radius];
+    const int32_t rowBase = (radius - 1) * radius;  // sum of 2r for r < radius
     // The same operations as RenderDropLens, in the same order, written as
     // the same expressions so that the compiler makes the same library
     // calls (it turns the sine and cosine of one angle into one sincos in
@@ -99,12 +121,9 @@ bool Build(int32_t radius, int32_t tapBase, int32_t rowBase) {
     const double radiusD = static_cast<double>(radius);
     const double scale = radiusD / std::log(radiusD * k + 1.0);
 
-    const int32_t exactStart = exactUsed;
+    const int32_t exactStart = exactBases.at[radius], exactEnd = exactBases.at[radius + 1];
+    int32_t exactUsed = exactStart;
     const int32_t capacity = tapBases.at[radius + 1] - tapBase;
-    const auto refuse = [&] {
-        exactUsed = exactStart;  // the pool keeps only tables in use
-        return false;
-    };
     int32_t n = 0;
     for (int32_t i = 0; i < 2 * radius; ++i) {
         const int64_t dy = int64_t{i} - radius;
@@ -115,12 +134,12 @@ bool Build(int32_t radius, int32_t tapBase, int32_t rowBase) {
             const double dist = std::sqrt(static_cast<double>(dx * dx) + static_cast<double>(dy * dy));
             const bool inside = radiusD > dist;
             // The smoothing's own test, on the integer sum.
-            if (inside != (radiusD > std::sqrt(static_cast<double>(dx * dx + dy * dy)))) return refuse();
+            if (inside != (radiusD > std::sqrt(static_cast<double>(dx * dx + dy * dy)))) return false;
             if (!inside) {
                 ended = row.count > 0;
                 continue;
             }
-            if (ended || n >= capacity) return refuse();  // not one run per row
+            if (ended || n >= capacity) return false;  // not one run per row
             if (row.count == 0) row.begin = static_cast<int16_t>(dx);
             ++row.count;
 
@@ -132,15 +151,15 @@ bool Build(int32_t radius, int32_t tapBase, int32_t rowBase) {
 
             // The source stays within a pixel of the square (r < R), which
             // keeps every sum with a centre inside 32 bits.
-            if (!(std::fabs(a) <= radius + 1) || !(std::fabs(b) <= radius + 1)) return refuse();
+            if (!(std::fabs(a) <= radius + 1) || !(std::fabs(b) <= radius + 1)) return false;
 
             LensTap& tap = taps[tapBase + n++];
             const int32_t zone = DropZoneOffset(dist, radiusD, angle);
             const int32_t shade = ShadeRow(zone);
-            if (shade < 0 || zone < -128 || zone > 127) return refuse();
+            if (shade < 0 || zone < -128 || zone > 127) return false;
             tap.zone = static_cast<int8_t>(zone);
             if (NeedsExactSource(a, radius) || NeedsExactSource(b, radius)) {
-                if (exactUsed >= exactCapacity) return refuse();
+                if (exactUsed >= exactEnd) return false;
                 exactPool[exactUsed++] = {a, b};
                 tap.ox = tap.oy = 0;
                 tap.shade = lensExactTap;
@@ -151,9 +170,13 @@ bool Build(int32_t radius, int32_t tapBase, int32_t rowBase) {
             }
         }
     }
-    if (n != capacity) return refuse();
+    if (n != capacity) return false;
     tables[radius] = {radius, rows + rowBase, taps + tapBase, exactPool + exactStart, exactUsed - exactStart};
     return true;
+}
+
+void BuildRadius(int32_t radius) {
+    states[radius] = Build(radius) ? TableState::ready : TableState::refused;
 }
 
 }  // namespace
@@ -162,13 +185,38 @@ uint8_t lensShadeMaps[lensShadeRows][256];
 
 const LensTable* LensTableFor(int32_t radius) {
     if (radius < 1 || radius > lensTableMaxRadius) return nullptr;
-    TableState& state = states[radius];
-    if (state == TableState::unbuilt) {
-        const int32_t tapBase = tapBases.at[radius];
-        const int32_t rowBase = (radius - 1) * radius;  // sum of 2r for r < radius
-        state = Build(radius, tapBase, rowBase) ? TableState::ready : TableState::refused;
+    if (states[radius] == TableState::unbuilt) {
+        PrepareShadeRows();
+        BuildRadius(radius);
     }
-    return state == TableState::ready ? &tables[radius] : nullptr;
+    return BuiltLensTable(radius);
+}
+
+const LensTable* BuiltLensTable(int32_t radius) {
+    if (radius < 1 || radius > lensTableMaxRadius) return nullptr;
+    return states[radius] == TableState::ready ? &tables[radius] : nullptr;
+}
+
+int32_t PrepareLensTables(int32_t largestRadius, int32_t* missing) {
+    if (largestRadius > lensTableMaxRadius) largestRadius = lensTableMaxRadius;
+    // Largest first: the work of a radius grows with its area, so the long
+    // builds start early and the short ones fill the gaps.
+    int32_t count = 0;
+    for (int32_t radius = largestRadius; radius >= 1; --radius)
+        if (states[radius] == TableState::unbuilt) missing[count++] = radius;
+    if (count > 0) PrepareShadeRows();
+    return count;
+}
+
+void BuildLensTable(int32_t radius) {
+    if (radius >= 1 && radius <= lensTableMaxRadius && states[radius] == TableState::unbuilt) BuildRadius(radius);
+}
+
+void BuildLensTables(int32_t largestRadius, int32_t threads) {
+    int32_t missing[lensTableMaxRadius];
+    const int32_t count = PrepareLensTables(largestRadius, missing);
+    auto build = [&missing](int32_t slice) { BuildLensTable(missing[slice]); };
+    RunSlices(count, threads, build);
 }
 
 size_t LensTableStaticBytes() {

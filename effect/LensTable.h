@@ -22,9 +22,11 @@
 // sin(angle) is sin(pi as a double), about 1.2e-16, not 0.
 //
 // Storage is fixed and static, sized for radii 1..lensTableMaxRadius; a
-// radius is tabulated on its first use and kept for the life of the module.
-// Not safe for two threads building the same radius at once; the engine
-// runs on the host's one calling thread.
+// table once built is kept for the life of the module. Building happens on
+// the thread that runs the engine: LensTableFor builds a missing radius on
+// first use, BuildLensTables builds the radii of a run up front, spread over
+// worker threads (each radius has its own storage). Drawing threads look the
+// tables up with BuiltLensTable, which never builds.
 #include <cstddef>
 #include <cstdint>
 
@@ -74,6 +76,25 @@ struct LensTable {
 // Null for radii outside 1..lensTableMaxRadius, and for a radius whose table
 // could not be built as described (then the direct evaluation draws it).
 const LensTable* LensTableFor(int32_t radius);
+
+// The table of `radius` if it has been built, else null; never builds, so
+// any thread may call it while no build runs.
+const LensTable* BuiltLensTable(int32_t radius);
+
+// Builds every table of radius 1..largestRadius (capped at
+// lensTableMaxRadius) not yet built, on up to `threads` threads, the calling
+// thread included; returns when all are built. Not to be called while
+// another thread draws or builds.
+void BuildLensTables(int32_t largestRadius, int32_t threads);
+
+// The same in pieces, for threads that the caller runs itself: on the
+// calling thread, PrepareLensTables writes the radii 1..largestRadius not yet
+// built into `missing` (room for lensTableMaxRadius), largest first, and
+// returns their count; then BuildLensTable builds one of them, on any
+// thread, several radii at once; no table is looked up until all are built
+// and the builders are joined or have published their end.
+int32_t PrepareLensTables(int32_t largestRadius, int32_t* missing);
+void BuildLensTable(int32_t radius);
 
 // Bytes of static storage that the tables reserve, all radii together.
 size_t LensTableStaticBytes();

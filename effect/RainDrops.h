@@ -30,5 +30,25 @@ struct DropSettings {
 // reach past the right or bottom edge of a small area are clipped to the
 // area and to the buffers (see DropKernels.h); drops that fit are drawn
 // exactly as if no clipping existed.
+//
+// Threads: `threads` is how many threads may draw, the calling thread
+// included; 0 picks as many as pay off for this run on this machine (one for
+// small runs and on one processor). Every draw of the random sequence stays
+// on the calling thread, in order, and the bytes in both buffers are the
+// same for every thread count. The other threads live only inside the call.
+// A run on several threads takes one block of under a megabyte from the C
+// runtime's heap for its schedule (never the module's allocation operators)
+// and draws on one thread when that cannot be had.
 void ScatterDrops(uint8_t* output, const Rect32& area, int32_t rowStride,
-                  uint8_t* working, const DropSettings& settings);
+                  uint8_t* working, const DropSettings& settings, int32_t threads = 0);
+
+// ScatterDrops on a working copy still to be made: `working` (any content,
+// lastSampleIndex + 1 bytes) first receives a copy of `output`, made by the
+// threads that then draw, so that a fresh block's pages are first touched
+// on all of them. The same as copying `output` into `working` and then
+// calling ScatterDrops. threads = 0 also counts the copy's size.
+void CopyAndScatterDrops(uint8_t* output, const Rect32& area, int32_t rowStride,
+                         uint8_t* working, const DropSettings& settings, int32_t threads = 0);
+
+// The threads that ScatterDrops uses for threads = 0.
+int32_t DropThreadsWorthUsing(const Rect32& area, const DropSettings& settings);

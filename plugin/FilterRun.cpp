@@ -1,7 +1,6 @@
 #include "plugin/FilterRun.h"
 
 #include <cstdlib>
-#include <cstring>
 #include <limits>
 #include <memory>
 
@@ -70,18 +69,28 @@ void RenderFilterArea(HostFilterBlock* record, const Rect32& filterRect) {
     if (!record->outPixels) return;
 
     // Formed in 64 bits: a size past what an index of the engine (and this
-    // process) can address is treated like a failed allocation.
+    // process) can address is a copy that cannot be had, like a refused
+    // allocation. Either way the host must not record a filter that did
+    // nothing as a success.
     const int64_t bytes = (int64_t{outRect.bottom} - outRect.top) * rowStride;
-    if (bytes > std::numeric_limits<int32_t>::max()) return;
-    WorkingCopy working(static_cast<uint8_t*>(std::malloc(static_cast<size_t>(bytes))));
-    if (!working) return;
-    std::memcpy(working.get(), record->outPixels, static_cast<size_t>(bytes));
+    if (bytes > std::numeric_limits<int32_t>::max()) {
+        SetResult(errMemFull);
+        return;
+    }
+    const WorkingCopy working(static_cast<uint8_t*>(std::malloc(static_cast<size_t>(bytes))));
+    if (!working) {
+        SetResult(errMemFull);
+        return;
+    }
     lastSampleIndex = static_cast<int32_t>(bytes - 1);
 
     {
+        // The copy is made by the threads that then draw: the fresh block's
+        // pages fault in on first touch, one by one per thread, so the
+        // faults spread over the cores with the drawing's threads.
         const FloatingPointScope renderingPrecision;
-        ScatterDrops(record->outPixels, outRect, rowStride, working.get(),
-                     DropSettings{planeCount, lastSampleIndex, dropAmount, dropSize});
+        CopyAndScatterDrops(record->outPixels, outRect, rowStride, working.get(),
+                            DropSettings{planeCount, lastSampleIndex, dropAmount, dropSize});
     }
 
     if (record->cancelTest && (record->cancelTest() & 0xFF) != 0) SetResult(errUserCanceled);

@@ -2,7 +2,7 @@
 # screenshot script): one way to install what is missing, configure a build
 # tree and bring it up to date.
 #   ombrel_setup
-#   ombrel_build [--quiet] windows|native BUILD_DIR [cmake --build options...]
+#   ombrel_build [--quiet] windows|native|tsan BUILD_DIR [cmake --build options...]
 # A tree is configured only when it has no cache yet, or its cache was made
 # with another toolchain, compiler or generator (then afresh, keeping the
 # tree's Wine prefix); otherwise only `cmake --build` runs, which re-runs the
@@ -14,6 +14,7 @@
 ombrel_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 ombrel_build_dir=${OMBREL_BUILD_DIR:-build}
 ombrel_native_build_dir=${OMBREL_NATIVE_BUILD_DIR:-build-native}
+ombrel_tsan_build_dir=${OMBREL_TSAN_BUILD_DIR:-build-tsan}
 # Other work shares the machine: at most six jobs unless OMBREL_JOBS says.
 ombrel_jobs=${OMBREL_JOBS:-$(n=$(nproc 2>/dev/null || echo 2); echo $((n < 6 ? n : 6)))}
 # Ninja's check of an unchanged tree takes milliseconds; CMAKE_GENERATOR,
@@ -42,9 +43,15 @@ ombrel_configured() {
   toolchain=$(ombrel_cached "$tree" CMAKE_TOOLCHAIN_FILE)
   case $kind in
     windows) [ "$toolchain" = "$ombrel_root/cmake/toolchain-mingw-i686.cmake" ] ;;
-    native) [ -z "$toolchain" ] &&
-      [ "$(ombrel_cached "$tree" CMAKE_CXX_COMPILER)" = "$(command -v clang++)" ] ;;
+    native|tsan) [ -z "$toolchain" ] &&
+      [ "$(ombrel_cached "$tree" CMAKE_CXX_COMPILER)" = "$(command -v clang++)" ] &&
+      [ "$(ombrel_cached "$tree" OMBREL_NATIVE_SANITIZER)" = "$(ombrel_sanitizer "$kind")" ] ;;
   esac
+}
+
+# The sanitizer a checking tree of this kind is built with.
+ombrel_sanitizer() {
+  case $1 in tsan) echo thread ;; *) echo address ;; esac
 }
 
 ombrel_absolute() {
@@ -61,6 +68,9 @@ ombrel_configure() {
     # the Windows tree's server.
     native) CC=clang CXX=clang++ cmake "${args[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
               -DOMBREL_WINDOWS_BIN="$(ombrel_absolute "$ombrel_build_dir")/bin" ;;
+    # The thread sanitizer's tree holds the engine's threaded tests alone.
+    tsan) CC=clang CXX=clang++ cmake "${args[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+            -DOMBREL_NATIVE_SANITIZER=thread ;;
   esac
 }
 
@@ -70,7 +80,7 @@ ombrel_build() {
   local kind=$1 tree=$2 lock status=0
   shift 2
   case $kind in
-    windows|native) ;;
+    windows|native|tsan) ;;
     *) echo "ombrel_build: unknown kind $kind" >&2; return 2 ;;
   esac
   mkdir -p "$tree"

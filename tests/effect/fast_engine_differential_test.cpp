@@ -17,6 +17,7 @@
 #include "effect/LensTable.h"
 #include "effect/RainDrops.h"
 #include "tests/effect/GuardedBuffers.h"
+#include "tests/effect/RandomRuns.h"
 
 namespace {
 
@@ -26,9 +27,8 @@ constexpr size_t guard = GuardedBuffers::guardSize;
 
 using Engine = void (*)(uint8_t*, const Rect32&, int32_t, uint8_t*, const DropSettings&);
 
-struct RunParameters {
-    int32_t amount, dropSize;
-};
+using enginetest::Pick;
+using enginetest::RunParameters;
 
 // Runs the same sequence of runs with both engines from the same random
 // state; empty when they agree, else what differs.
@@ -42,7 +42,10 @@ std::string Compare(int32_t width, int32_t height, int32_t planes, int32_t strid
         for (const RunParameters& r : runs) engine(b.Out(), area, stride, b.Work(), b.Settings(r.amount, r.dropSize));
         return DropRandomState();
     };
-    const uint32_t fastState = runAll(fast, &ScatterDrops);
+    const uint32_t fastState = runAll(fast, [](uint8_t* output, const Rect32& a, int32_t rowStride, uint8_t* working,
+                                               const DropSettings& settings) {
+        ScatterDrops(output, a, rowStride, working, settings);
+    });
     const uint32_t directState = runAll(direct, &ScatterDropsDirect);
     std::string difference;
     const auto firstDifference = [&](const std::vector<uint8_t>& a, const std::vector<uint8_t>& b,
@@ -84,10 +87,6 @@ void CountWays(int32_t width, int32_t height, int32_t planes, int32_t stride, ui
     }
 }
 
-int32_t Pick(std::mt19937& rng, int32_t low, int32_t high) {
-    return low + static_cast<int32_t>(rng() % static_cast<uint32_t>(high - low + 1));
-}
-
 }  // namespace
 
 TEST(FastEngine, MatchesTheDirectEvaluationOnRandomConfigurations) {
@@ -101,11 +100,7 @@ TEST(FastEngine, MatchesTheDirectEvaluationOnRandomConfigurations) {
         const int32_t width = kind < 4 ? Pick(rng, 1, 40) : kind < 7 ? Pick(rng, 20, 160) : Pick(rng, 200, 300);
         const int32_t height = kind < 4 ? Pick(rng, 1, 40) : kind < 7 ? Pick(rng, 20, 160) : Pick(rng, 200, 300);
         const int32_t planes = Pick(rng, 1, 5);
-        const int32_t tight = width * planes;
-        const int strideKind = Pick(rng, 0, 9);
-        const int32_t stride = strideKind < 4 ? tight
-                               : strideKind < 9 ? tight + Pick(rng, 1, 9)
-                                                : Pick(rng, 1, tight);  // rows that do not hold their pixels
+        const int32_t stride = enginetest::PickStride(rng, width, planes);
         std::vector<RunParameters> runs(static_cast<size_t>(Pick(rng, 1, 3)));
         for (RunParameters& r : runs) {
             const int sizeKind = Pick(rng, 0, 19);
@@ -116,11 +111,8 @@ TEST(FastEngine, MatchesTheDirectEvaluationOnRandomConfigurations) {
             if (kind == 7 && r.amount > 20) r.amount = Pick(rng, 1, 20);
         }
         const uint32_t fillSeed = rng(), state = rng();
-        std::string described = "seed " + std::to_string(seed) + " config " + std::to_string(config) + ": " +
-                                std::to_string(width) + "x" + std::to_string(height) + " planes " +
-                                std::to_string(planes) + " stride " + std::to_string(stride) + " state " +
-                                std::to_string(state) + " runs";
-        for (const RunParameters& r : runs) described += " " + std::to_string(r.amount) + "/" + std::to_string(r.dropSize);
+        const std::string described =
+            enginetest::DescribeConfiguration(seed, config, width, height, planes, stride, state, runs);
         ASSERT_EQ(Compare(width, height, planes, stride, fillSeed, state, runs), "") << described;
         CountWays(width, height, planes, stride, state, runs, ways);
     }

@@ -3,11 +3,17 @@
 // below the minimum so that rows overlap, zero or negative), a plane count,
 // a buffer that holds rows x stride bytes or fewer, an amount and a size
 // (0, 1..100, above 100, the 16-bit range a stored pair can hold, any 32-bit
-// value) and the random state to start from. Both buffers sit between guard
-// bytes that AddressSanitizer also poisons, so a stray read is reported as
-// well as a stray write; after the run the guards must hold their pattern.
-// ScatterDrops and the reference ScatterDropsDirect run from the same random
-// state on identical buffers and must agree byte for byte.
+// value), the random state to start from and the threads to draw on. Both
+// buffers sit between guard bytes that AddressSanitizer also poisons, so a
+// stray read is reported as well as a stray write; after the run the guards
+// must hold their pattern. ScatterDrops and the reference ScatterDropsDirect
+// run from the same random state on identical buffers and must agree byte
+// for byte.
+//
+// Sizes are bounded so that an execution takes about a millisecond: areas
+// mostly up to 64 x 64, where every drop of size 32 or more meets an edge,
+// sometimes up to 240 x 240, room for a drop of radius 100 inside, and a
+// bound on the pixel visits of the run.
 #include <fuzzer/FuzzedDataProvider.h>
 #include <sanitizer/asan_interface.h>
 
@@ -65,16 +71,20 @@ int32_t ConsumeParameter(FuzzedDataProvider& in) {
     }
 }
 
-// Pixel visits of a run, as an upper bound.
-int64_t Workload(int64_t width, int64_t height, const DropSettings& s) {
-    if (width <= 0 || height <= 0 || width > INT32_MAX || height > INT32_MAX || s.dropSize <= 0) return 0;
-    const int64_t count = DropCount(static_cast<int32_t>(width), static_cast<int32_t>(height),
-                                    s.dropAmount, s.dropSize);
+// The drops of a run and its pixel visits, as an upper bound.
+struct Workload {
+    int64_t drops = 0, visits = 0;
+};
+
+Workload Estimate(int64_t width, int64_t height, const DropSettings& s) {
+    if (width <= 0 || height <= 0 || width > INT32_MAX || height > INT32_MAX || s.dropSize <= 0) return {};
+    Workload w;
+    w.drops = DropCount(static_cast<int32_t>(width), static_cast<int32_t>(height), s.dropAmount, s.dropSize);
+    if (w.drops <= 0) return {};
     const int64_t side = std::min<int64_t>(int64_t{s.dropSize} * 2 + 2, std::max(width, height));
     const int64_t square = std::min<int64_t>(side, width) * std::min<int64_t>(side, height);
-    int64_t visits = 0;
-    if (count <= 0) return 0;
-    return __builtin_mul_overflow(count, square, &visits) ? INT64_MAX : visits;
+    if (__builtin_mul_overflow(w.drops, square, &w.visits)) w.visits = INT64_MAX;
+    return w;
 }
 
 }  // namespace
@@ -87,8 +97,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Rect32 area{};
     int64_t width = 0, height = 0;
     if (in.ConsumeIntegralInRange(0, 7) != 0) {
-        width = in.ConsumeIntegralInRange<int32_t>(1, 160);
-        height = in.ConsumeIntegralInRange<int32_t>(1, 160);
+        const int32_t largest = in.ConsumeIntegralInRange(0, 7) != 0 ? 64 : 240;
+        width = in.ConsumeIntegralInRange<int32_t>(1, largest);
+        height = in.ConsumeIntegralInRange<int32_t>(1, largest);
         area.top = in.ConsumeIntegralInRange<int32_t>(-70000, 70000);
         area.left = in.ConsumeIntegralInRange<int32_t>(-70000, 70000);
         area.bottom = static_cast<int32_t>(area.top + height);
@@ -103,7 +114,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                                                 : in.ConsumeIntegralInRange<int32_t>(-2, 40);
 
     // The stride, measured against the tight row of width x planes bytes.
-    const int64_t tight = std::max<int64_t>(1, std::min<int64_t>(width, 160) * std::max(planes, 1));
+    const int64_t tight = std::max<int64_t>(1, std::min<int64_t>(width, 240) * std::max(planes, 1));
     int64_t stride = 0;
     switch (in.ConsumeIntegralInRange(0, 5)) {
     case 0: stride = tight; break;
@@ -111,12 +122,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     case 2: stride = in.ConsumeIntegralInRange<int64_t>(1, tight); break;  // rows overlap
     case 3: stride = in.ConsumeIntegralInRange<int32_t>(-5, 0); break;
     case 4: stride = in.ConsumeIntegral<int32_t>(); break;
-    default: stride = in.ConsumeIntegralInRange<int32_t>(1, 4096); break;
+    default: stride = in.ConsumeIntegralInRange<int64_t>(1, 3 * tight + 64); break;  // any, up to wide padding
     }
 
     // The buffers hold rows x stride bytes, or fewer when the input asks
     // for a lastSampleIndex short of that.
-    const int64_t rows = std::clamp<int64_t>(height, 1, 160);
+    const int64_t rows = std::clamp<int64_t>(height, 1, 240);
     int64_t bytes = stride > 0 && stride <= (int64_t{1} << 20) ? rows * stride : 64;
     if (bytes > (int64_t{1} << 20)) bytes = 64;
     if (in.ConsumeIntegralInRange(0, 7) == 0) bytes = in.ConsumeIntegralInRange<int64_t>(1, bytes);
@@ -125,16 +136,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     settings.dropAmount = ConsumeParameter(in);
     settings.dropSize = ConsumeParameter(in);
     const uint32_t randomState = in.ConsumeIntegral<uint32_t>();
-    // Sample visits, bounded so that each execution stays short.
+    // Threads to draw on: mostly one, which costs no thread starts; 0 lets
+    // the engine choose (one for areas this small).
+    const int32_t threads = in.ConsumeIntegralInRange(0, 7) != 0 ? 1 : in.ConsumeIntegralInRange<int32_t>(0, 8);
+    // Sample visits, bounded so that each execution stays short; a run of
+    // one drop may take twice as many, room for a radius of 100 inside the
+    // area (the largest table).
+    const Workload workload = Estimate(width, height, settings);
     int64_t visits = 0;
-    if (__builtin_mul_overflow(Workload(width, height, settings), int64_t{std::max(planes, 1)}, &visits) ||
-        visits > (int64_t{1} << 21))
+    if (__builtin_mul_overflow(workload.visits, int64_t{std::max(planes, 1)}, &visits) ||
+        visits > (workload.drops == 1 ? int64_t{1} << 16 : int64_t{1} << 15))
         return -1;
 
     if (std::getenv("DROPS_FUZZ_VERBOSE"))
-        std::fprintf(stderr, "area %d %d %d %d, stride %lld, planes %d, bytes %lld, amount %d, size %d, state %u\n",
+        std::fprintf(stderr,
+                     "area %d %d %d %d, stride %lld, planes %d, bytes %lld, amount %d, size %d, state %u, threads %d\n",
                      area.top, area.left, area.bottom, area.right, static_cast<long long>(stride), planes,
-                     static_cast<long long>(bytes), settings.dropAmount, settings.dropSize, randomState);
+                     static_cast<long long>(bytes), settings.dropAmount, settings.dropSize, randomState, threads);
 
     GuardedBuffer output(static_cast<size_t>(bytes)), working(static_cast<size_t>(bytes));
     GuardedBuffer referenceOutput(static_cast<size_t>(bytes)), referenceWorking(static_cast<size_t>(bytes));
@@ -146,7 +164,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     const int32_t stride32 = static_cast<int32_t>(stride);
     SetDropRandomState(randomState);
-    ScatterDrops(output.Data(), area, stride32, working.Data(), settings);
+    ScatterDrops(output.Data(), area, stride32, working.Data(), settings, threads);
     const uint32_t stateAfter = DropRandomState();
     SetDropRandomState(randomState);
     ScatterDropsDirect(referenceOutput.Data(), area, stride32, referenceWorking.Data(), settings);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/plugin/AddressSpaceFilled.h"
 #include "tests/plugin/Delivery.h"
 #include "tests/robust/FaultRun.h"
 #include "testhost/StandInHost.h"
@@ -37,6 +38,46 @@ struct Case {
     int32_t planes = 3;  // planes requested and rendered
 };
 
+// A host whose address space is used up right after it has delivered: the
+// run's working copy cannot be had from the heap.
+runtest::AddressSpaceFilled addressSpace;
+using RequestData = int16_t (*)();
+RequestData hostDelivery = nullptr;
+
+int16_t DeliverThenFillAddressSpace() {
+    const int16_t code = hostDelivery();
+    addressSpace.Fill();
+    return code;
+}
+
+// The same, but room is left for the working copy alone: the run has its
+// copy, and no thread of its own can be started.
+bool threadsCouldStart = false;
+
+DWORD WINAPI ProbeThread(void*) { return 0; }
+
+int16_t DeliverThenLeaveRoomForTheCopyOnly() {
+    const int16_t code = hostDelivery();
+    const size_t copyBytes = StandInHost::Active()->Delivered().Size();
+    const size_t granule = 65536;
+    void* room = VirtualAlloc(nullptr, (copyBytes + 4096 + granule - 1) / granule * granule, MEM_RESERVE, PAGE_NOACCESS);
+    addressSpace.Fill();
+    HANDLE probe = CreateThread(nullptr, 65536, &ProbeThread, nullptr, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+    threadsCouldStart = probe != nullptr;
+    if (probe) {
+        WaitForSingleObject(probe, INFINITE);
+        CloseHandle(probe);
+    }
+    if (room) VirtualFree(room, 0, MEM_RELEASE);
+    return code;
+}
+
+void FillAddressSpaceAfterDelivery(StandInHost& host, bool roomForTheCopy = false) {
+    hostDelivery = reinterpret_cast<RequestData>(host.Filter().GetPtr(L::requestData));
+    host.Filter().PutPtr(L::requestData, roomForTheCopy ? reinterpret_cast<const void*>(&DeliverThenLeaveRoomForTheCopyOnly)
+                                                        : reinterpret_cast<const void*>(&DeliverThenFillAddressSpace));
+}
+
 Fault AsFault(const Case& c) {
     Fault f{c.name,
             [arrange = c.arrange](StandInHost& h) {
@@ -54,6 +95,9 @@ Fault AsFault(const Case& c) {
         case Outcome::rendered: f.pixels = Pixels::rendered; break;
     }
     f.afterStart = [outcome, planes](StandInHost& host) {
+        addressSpace.Release();
+        EXPECT_FALSE(threadsCouldStart) << "the host's address space still had room for a thread";
+        threadsCouldStart = false;
         EXPECT_TRUE(host.Delivered().GuardsIntact());
         switch (outcome) {
             case Outcome::notDelivered:
@@ -126,20 +170,35 @@ TEST(FilterRun, OutcomeOfEveryPath) {
          0, Outcome::unchanged},
         {"success without pixels", [](StandInHost& h) { h.reportNoPixels = true; },
          0, Outcome::unchanged},
-        {"working copy of 2^31 bytes (2 rows x 2^30) cannot be allocated",
+        // A working copy that cannot be had is a failure: the host must not
+        // record a run that rendered nothing as done.
+        {"working copy of 2^31 bytes (2 rows x 2^30), past what the module addresses",
          [](StandInHost& h) {
              h.overrideDelivered = true;
              h.deliveredRect = {0, 0, 2, 40};
              h.rowStrideOverride = 1 << 30;
          },
-         0, Outcome::unchanged},
+         -108, Outcome::unchanged},
         {"working copy size that wraps to 4 in 32 bits (4 rows x (2^30 + 1))",
          [](StandInHost& h) {
              h.overrideDelivered = true;
              h.deliveredRect = {0, 0, 4, 40};
              h.rowStrideOverride = (1 << 30) + 1;
          },
-         0, Outcome::unchanged},
+         -108, Outcome::unchanged},
+        {"working copy refused by the heap (address space used up after delivery)",
+         [](StandInHost& h) {
+             h.SetDocument(Document::Pattern(1000, 700, 3));
+             FillAddressSpaceAfterDelivery(h);
+         },
+         -108, Outcome::unchanged},
+        // Large enough that the run would spread its work over threads.
+        {"no thread can be started: the run renders on the calling thread alone",
+         [](StandInHost& h) {
+             h.SetDocument(Document::Pattern(2000, 1500, 3));
+             FillAddressSpaceAfterDelivery(h, true);
+         },
+         0, Outcome::rendered},
         {"cancel after rendering", [](StandInHost& h) { h.cancelAnswer = 1; },
          -128, Outcome::rendered},
         {"cancel with another non-zero answer", [](StandInHost& h) { h.cancelAnswer = 0x80; },

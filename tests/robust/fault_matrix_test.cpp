@@ -263,6 +263,16 @@ TEST(FaultMatrix, RowStrides) {
         faults.push_back({"reported stride " + std::to_string(stride) + " below the real one",
                           [stride](StandInHost& h) { h.rowStrideOverride = stride; }, 0, Pixels::survived});
     faults.push_back({"no pixels reported", [](StandInHost& h) { h.reportNoPixels = true; }, 0, Pixels::notRendered});
+    // A working copy past what the module can address cannot be had: the
+    // run fails with -108 instead of reporting a filter that did nothing.
+    for (int32_t rows : {2, 4})
+        faults.push_back({std::to_string(rows) + " rows reported at a stride of 2^30 + 1",
+                          [rows](StandInHost& h) {
+                              h.overrideDelivered = true;
+                              h.deliveredRect = {0, 0, rows, 24};
+                              h.rowStrideOverride = (1 << 30) + 1;
+                          },
+                          -108, Pixels::notRendered});
     RunAll(faults);
 }
 
