@@ -21,6 +21,6 @@ ctest --test-dir "$tsan" --output-on-failure -j"$jobs" "$@" || status=$?
 # A Windows test program that has passed can, rarely and only on a loaded
 # machine, end with an access violation inside Wine as it exits within a few
 # milliseconds of starting; a second try tells that from a failure of ours,
-# which fails both times (the first try's output stays in the log).
+# which fails both times.
 ctest --test-dir "$build" --output-on-failure -j"$jobs" --repeat until-pass:2 "$@" || status=$?
 exit $status
