@@ -69,6 +69,9 @@ inline void RunFault(const Fault& fault) {
         const RecordSnapshot before(host);
         const int requestsBefore = host.requestDataCalls, cancelsBefore = host.cancelTestCalls;
         const int16_t cell = host.Call(selector);
+        // First, while nothing else has run: a fault may hold resources of
+        // the process (its address space) that the checks below need.
+        if (selector == 3 && fault.afterStart) fault.afterStart(host);
         EXPECT_EQ(UnexpectedRecordChanges(host, before), "");
 
         if (selector != 3) {
@@ -79,7 +82,6 @@ inline void RunFault(const Fault& fault) {
         }
         if (fault.startResult == anyNonZero) EXPECT_NE(cell, 0) << "cell " << cell;
         else EXPECT_EQ(cell, fault.startResult);
-        if (fault.afterStart) fault.afterStart(host);
 
         const bool requested = host.requestDataCalls > requestsBefore;
         EXPECT_EQ(requested, fault.pixels != Pixels::notRequested);
