@@ -55,19 +55,27 @@ class StateLock {
 public:
     explicit StateLock(const std::string& path) {
         fd_ = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-        if (fd_ >= 0) flock(fd_, LOCK_EX);
+        if (fd_ < 0) return;
+        int locked;
+        do locked = flock(fd_, LOCK_EX);
+        while (locked != 0 && errno == EINTR);
+        held_ = locked == 0;
     }
     ~StateLock() {
         if (fd_ >= 0) close(fd_);
     }
-    bool Held() const { return fd_ >= 0; }
+    bool Held() const { return held_; }
 
 private:
     int fd_ = -1;
+    bool held_ = false;
 };
 
 // Starts an Xvfb that outlives this command if others still use it; Xvfb
-// picks a free display number and writes it to descriptor 3.
+// picks a free display number and writes it to descriptor 3. Without
+// -noreset an X server resets each time its last client leaves, and a
+// connection made meanwhile is refused: a command between two others, or
+// Wine's desktop process of a new prefix, would find no display at all.
 bool StartXvfb(XvfbState& state, std::string& problem) {
     int numberPipe[2];
     if (pipe2(numberPipe, O_CLOEXEC) != 0) {
@@ -75,7 +83,7 @@ bool StartXvfb(XvfbState& state, std::string& problem) {
         return false;
     }
     SpawnRequest request;
-    request.argv = {"Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"};
+    request.argv = {"Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"};
     request.env = EnvironmentWith({});
     request.passedFd = numberPipe[1];
     request.endsWithCommand = false;
@@ -148,6 +156,17 @@ void WaitForPrefixWine(const std::string& prefix) {
     UntrackChild(pid);
 }
 
+// A busy machine may keep a connection waiting; an Xvfb that never
+// answers is stopped by the last command to leave, as any other.
+bool DisplayAnswers(const std::string& display) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!DisplayOpens(display)) {
+        if (std::chrono::steady_clock::now() >= until) return false;
+        usleep(50000);
+    }
+    return true;
+}
+
 }  // namespace
 
 bool DisplayOpens(const std::string& name) {
@@ -180,13 +199,19 @@ bool DisplayLease::Shared(std::string& display, std::string& problem) {
     }
     const std::string statePath = prefix_ + ".display";
     XvfbState state = ReadState(statePath);
-    const bool running = state.pid > 0 && kill(state.pid, 0) == 0 && IsXvfb(state.pid) &&
-                         DisplayOpens(":" + std::to_string(state.number));
-    if (!running) {
+    // While the prefix's Xvfb runs, no second one may start: the commands
+    // on it and those on the second would share one Wine desktop, and the
+    // first Xvfb would be left running.
+    if (!(state.pid > 0 && kill(state.pid, 0) == 0 && IsXvfb(state.pid))) {
         if (!StartXvfb(state, problem)) return false;
         WriteState(statePath, state);
     }
     display = ":" + std::to_string(state.number);
+    if (!DisplayAnswers(display)) {
+        problem = "the render display " + display + " (Xvfb, process " + std::to_string(state.pid) +
+                  ") does not answer";
+        return false;
+    }
     return true;
 }
 

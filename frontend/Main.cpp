@@ -6,7 +6,9 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -31,6 +33,14 @@ namespace {
 using namespace frontend;
 
 std::string program = "run.sh";
+std::atomic<bool> stopping{false};
+
+// Once a stop signal is taken, the work it cuts short (a server killed, a
+// result unfinished) must not end the command first with another status.
+void WaitForStopAtExit() {
+    if (stopping)
+        for (;;) pause();
+}
 
 // SIGINT, SIGTERM (and SIGHUP, a closed terminal) are taken by a thread of
 // their own: it stops what the command started, by process id, removes
@@ -42,9 +52,11 @@ void HandleStopSignals() {
     sigaddset(&stops, SIGTERM);
     sigaddset(&stops, SIGHUP);
     pthread_sigmask(SIG_BLOCK, &stops, nullptr);
+    std::atexit(WaitForStopAtExit);
     std::thread([stops] {
         int sig = 0;
         sigwait(&stops, &sig);
+        stopping = true;
         StopTrackedChildren();
         RemoveAllTempFilesForExit();
         ReleaseDisplayForExit();

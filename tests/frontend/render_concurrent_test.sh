@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Commands started at once in one checkout all succeed: on a Wine prefix
-# that does not exist yet (the first one makes it, the others wait), with
-# DISPLAY set and unset (they share the prefix's Xvfb either way, and the
-# last one stops it), two of them onto the same result; and each result is
-# the picture it would be alone.
+# that does not exist yet (the first one makes it, the others wait), on the
+# prefix made, and as the commands before them leave (the prefix's Wine and
+# Xvfb still winding down); with DISPLAY set and unset (they share the
+# prefix's one Xvfb either way, and the last one stops it), two of them onto
+# the same result; each result is the picture it would be alone, and
+# nothing they started is left running.
 source "$(dirname "$0")/lib.sh"
 
 export OMBREL_RENDER_PREFIX=${OMBREL_RENDER_PREFIX}-fresh
@@ -22,8 +24,21 @@ commands=(
   "same result B|rgb.png|own"
   "batch|--out-dir batch-own-display gray.png photo.jpg rgb.png|own"
 )
-# Twice: while the first command makes the prefix, and on the prefix made.
-for wave in fresh made; do
+# What the commands left running: the Xvfbs they started, the prefix's Wine.
+left_running() {
+  local environ pid
+  for environ in $(grep -lzxF -e "OMBREL_RENDER_PREFIX=$OMBREL_RENDER_PREFIX" -e "WINEPREFIX=$OMBREL_RENDER_PREFIX" \
+                     /proc/[0-9]*/environ 2>/dev/null); do
+    pid=${environ#/proc/} pid=${pid%/environ}
+    tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$OMBREL_RENDER_PREFIX" ||
+      tr '\0' '\n' <"/proc/$pid/cmdline" 2>/dev/null | head -1 | grep -q 'Xvfb$' ||
+      continue
+    echo "$pid $(tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null | cut -c1-60)"
+  done
+}
+
+# The third wave starts as soon as the second has ended.
+for wave in "fresh prefix" "made prefix" "while the last wave leaves"; do
   rm -rf out batch-own-display ./*-rain.* one.png two.png three.png
   mkdir batch-own-display
   pids=()
@@ -37,22 +52,29 @@ for wave in fresh made; do
     wait "${pids[$i]}"
     status=$?
     name=${commands[$i]%%|*}
-    [ "$status" = 0 ] || fail "$wave prefix, $name: exit $status ($(cat "err.$i"))"
+    [ "$status" = 0 ] || fail "$wave, $name: exit $status ($(cat "err.$i"))"
   done
 
   for result in two.png three.png out/rgb-rain.png batch-own-display/rgb-rain.png; do
-    cmp -s one.png "$result" || fail "$wave prefix: $result is not the picture one.png is"
+    cmp -s one.png "$result" || fail "$wave: $result is not the picture one.png is"
   done
   [ "$(describe batch-own-display/photo-rain.jpg | cut -d' ' -f1,2)" = "jpegload 2000x1500" ] ||
-    fail "$wave prefix, batch: photo-rain.jpg holds $(describe batch-own-display/photo-rain.jpg)"
-  [ -z "$(leftovers)" ] || fail "$wave prefix: left $(leftovers)"
+    fail "$wave, batch: photo-rain.jpg holds $(describe batch-own-display/photo-rain.jpg)"
+  [ -z "$(leftovers)" ] || fail "$wave: left $(leftovers)"
+  [ "$wave" = "made prefix" ] && continue
   # The last command stops the shared Xvfb once the prefix's Wine has ended.
   for _ in $(seq 200); do
     xvfb=$(cat "$OMBREL_RENDER_PREFIX.display" 2>/dev/null)
     [ -n "$xvfb" ] || break
     sleep 0.05
   done
-  [ -z "$xvfb" ] || fail "$wave prefix: the shared Xvfb (display and process $xvfb) was not stopped"
+  [ -z "$xvfb" ] || fail "$wave: the shared Xvfb (display and process $xvfb) was not stopped"
+  for _ in $(seq 100); do
+    running=$(left_running)
+    [ -n "$running" ] || break
+    sleep 0.05
+  done
+  [ -z "$running" ] || fail "$wave: left running: $running"
 done
 
 finish

@@ -75,6 +75,10 @@ void ServerProcess::Send(const void* bytes, size_t size) {
     ASSERT_TRUE(toServer_ && render::WriteAll(toServer_, bytes, size)) << "the server stopped reading";
 }
 
+bool ServerProcess::Offer(const void* bytes, size_t size) {
+    return toServer_ && render::WriteAll(toServer_, bytes, size);
+}
+
 void ServerProcess::SendJob(const rp::JobHeader& job, const std::vector<uint8_t>& pixels) {
     SendTag(rp::jobTag);
     Send(&job, sizeof job);

@@ -33,6 +33,9 @@ public:
     DWORD Id() const { return id_; }
     void Send(const void* bytes, size_t size);
     void SendTag(uint32_t tag) { Send(&tag, sizeof tag); }
+    // As Send, for bytes the server may refuse to read: false once it has
+    // stopped reading (it answers a malformed message and ends).
+    bool Offer(const void* bytes, size_t size);
     void SendJob(const renderprotocol::JobHeader& job, const std::vector<uint8_t>& pixels);
     // Reads one message; pixels and text are read whole for DONE and FAIL.
     Reply Read();

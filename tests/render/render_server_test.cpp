@@ -275,7 +275,9 @@ TEST(RenderServer, AMalformedMessageIsAnsweredAndEndsTheServer) {
         std::vector<uint8_t> message(sizeof c.job + 8 * 8 * 3, 0x55);
         std::memcpy(message.data(), &c.job, sizeof c.job);
         server.SendTag(c.tag);
-        server.Send(message.data(), c.sentBytes);
+        // The server may answer a malformed tag or header before the rest
+        // has gone, and end without reading it.
+        server.Offer(message.data(), c.sentBytes);
         if (c.thenClose) server.CloseInput();
         const Reply r = server.Read();
         ASSERT_EQ(r.tag, rp::failTag);
