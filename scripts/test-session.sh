@@ -27,7 +27,9 @@ ombrel_session_start() {
 
   if [ "$keep" != --keep-display ] || [ -z "${DISPLAY:-}" ]; then
     OMBREL_DISPLAY_FILE=$(mktemp)
-    Xvfb -displayfd 7 -screen 0 1280x1024x24 -nolisten tcp 7>"$OMBREL_DISPLAY_FILE" >/dev/null 2>&1 &
+    # -noreset: the server would otherwise reset whenever its last client
+    # leaves, refusing the connections of tests that start at that moment.
+    Xvfb -displayfd 7 -screen 0 1280x1024x24 -nolisten tcp -noreset 7>"$OMBREL_DISPLAY_FILE" >/dev/null 2>&1 &
     OMBREL_XVFB_PID=$!
     local n
     for n in $(seq 100); do
