@@ -111,8 +111,6 @@ int32_t ThreadsForWork(int64_t microseconds) {
 
 int64_t FreshFillMicroseconds(int64_t bytes) { return bytes / bytesPerFreshMicrosecond; }
 
-int32_t ThreadsWorthUsing(int64_t bytes) { return ThreadsForWork(FreshFillMicroseconds(bytes)); }
-
 int32_t RunTeam(int32_t threads, TeamWork work, void* context) {
     if (threads > maxWorkerThreads) threads = maxWorkerThreads;
     if (threads <= 1) {

@@ -27,9 +27,8 @@ int32_t MachineThreads();
 int32_t ThreadsForWork(int64_t microseconds);
 
 // The time of a first fill or copy of a fresh block of `bytes` bytes, whose
-// pages fault in one by one, and the threads that pay off for it.
+// pages fault in one by one.
 int64_t FreshFillMicroseconds(int64_t bytes);
-int32_t ThreadsWorthUsing(int64_t bytes);
 
 // One member's share of team work: `member` runs from 0 (the calling thread)
 // to the team's size - 1.

@@ -232,9 +232,11 @@ TEST(WorkerThreads, ThreadsPayOffOnlyForLongWork) {
     EXPECT_EQ(ThreadsForWork(2000), 1);  // 2 ms: a thread's start would eat the gain
     EXPECT_EQ(ThreadsForWork(int64_t{1} << 40), MachineThreads());
     for (int64_t us = 1000; us < 400000; us += 1000) ASSERT_LE(ThreadsForWork(us), ThreadsForWork(us + 1000)) << us;
-    EXPECT_EQ(ThreadsWorthUsing(4096), 1);
-    EXPECT_EQ(ThreadsWorthUsing(int64_t{1} << 40), MachineThreads());
-    EXPECT_LE(ThreadsWorthUsing(int64_t{8} << 20), ThreadsWorthUsing(int64_t{72} << 20));
+    // A fresh block's fill: by its size.
+    const auto forFill = [](int64_t bytes) { return ThreadsForWork(FreshFillMicroseconds(bytes)); };
+    EXPECT_EQ(forFill(4096), 1);
+    EXPECT_EQ(forFill(int64_t{1} << 40), MachineThreads());
+    EXPECT_LE(forFill(int64_t{8} << 20), forFill(int64_t{72} << 20));
     // Drops: by the area and the amount.
     const auto forDrops = [](int32_t rows, int32_t columns, int32_t amount) {
         return DropThreadsWorthUsing(Rect32{0, 0, rows, columns}, DropSettings{3, rows * columns * 3 - 1, amount, 20});
