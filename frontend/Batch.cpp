@@ -133,17 +133,17 @@ void SendAll(const std::vector<Job>& jobs, const CommandLine& line, ServerLink& 
         header.flags = line.interactive ? rp::personAnswersFlag : 0;
         if (const char* problem = rp::JobProblem(header)) {
             sent.problem = problem;
+        } else if (!linkUp) {  // the server did not greet, or has stopped
+            sent.problem = "not rendered: " + link.WhyStopped();
         } else if (rp::ImageBytes(header.width, header.height, header.planes) > maxBytes) {
             sent.problem = "is larger than the server takes (" + Megabytes(maxBytes) + ")";
-        } else if (linkUp) {
+        } else {
             const uint32_t tag = rp::jobTag;
             linkUp = link.Write(&tag, sizeof tag) && link.Write(&header, sizeof header) &&
                      link.Write(pixels.data.get(), pixels.Bytes());
             sent.sent = linkUp;
             Trace("sent", job.index);
             if (!linkUp) sent.problem = link.WhyStopped();
-        } else {
-            sent.problem = "not rendered: " + link.WhyStopped();
         }
         pixels = Pixels();
         queue.Push(std::move(sent));
@@ -241,7 +241,7 @@ void RenderJobs(const std::vector<Job>& jobs, const CommandLine& line, ServerLin
         rp::HelloHeader hello{};
         linkUp = link.Read(&hello, sizeof hello) && hello.protocolVersion == rp::protocolVersion;
         if (!linkUp) whyNot = "the render server speaks another protocol version";
-        greeting.Set(linkUp, hello.maxImageBytes);
+        if (linkUp) greeting.Set(true, hello.maxImageBytes);
     } else if (tag == rp::failTag) {
         rp::FailHeader fail{};
         if (link.Read(&fail, sizeof fail) && fail.textBytes <= rp::maxFailTextBytes) {

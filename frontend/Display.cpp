@@ -180,9 +180,13 @@ bool DisplayOpens(const std::string& name) {
 DisplayLease::DisplayLease(std::string prefix) : prefix_(std::move(prefix)) {}
 
 DisplayLease::~DisplayLease() {
+    // Unregistered first, so the signal handler's thread never reaches a
+    // lease that is being destroyed.
+    {
+        std::lock_guard<std::mutex> hold(leaseLock);
+        if (leaseInUse == this) leaseInUse = nullptr;
+    }
     Release();
-    std::lock_guard<std::mutex> hold(leaseLock);
-    if (leaseInUse == this) leaseInUse = nullptr;
 }
 
 bool DisplayLease::Shared(std::string& display, std::string& problem) {
@@ -254,12 +258,10 @@ void DisplayLease::Release() {
 }
 
 void ReleaseDisplayForExit() {
-    DisplayLease* lease = nullptr;
-    {
-        std::lock_guard<std::mutex> hold(leaseLock);
-        lease = leaseInUse;
-    }
-    if (lease) lease->Release();
+    // Held throughout: the lease cannot be destroyed meanwhile. Shared()
+    // takes this lock only before it registers, so it never waits here.
+    std::lock_guard<std::mutex> hold(leaseLock);
+    if (leaseInUse) leaseInUse->Release();
 }
 
 }  // namespace frontend

@@ -20,8 +20,10 @@ namespace frontend {
 namespace {
 
 std::mutex trackedLock;
+// Never destroyed: the signal handler's thread may still stop the children
+// while exit() runs the static destructors.
 std::map<pid_t, int>& Tracked() {
-    static std::map<pid_t, int> pids;
+    static auto& pids = *new std::map<pid_t, int>;
     return pids;
 }
 

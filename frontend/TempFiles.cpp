@@ -16,8 +16,10 @@ namespace frontend {
 namespace {
 
 std::mutex registryLock;
+// Never destroyed: the signal handler's thread may still remove the files
+// while exit() runs the static destructors.
 std::set<std::string>& Registry() {
-    static std::set<std::string> paths;
+    static auto& paths = *new std::set<std::string>;
     return paths;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // What the dispatcher keeps of a host call before it runs the selector's
-// handler. PluginMain does this at every call; an in-process program that
-// drives a handler itself (the benchmark, the run's tests) does the same
+// handler. PluginMain does this at every call; an in-process test that
+// drives a handler itself does the same
 // through these, so that it sees the module as the host's call leaves it.
 #include "plugin/HostRecords.h"
 

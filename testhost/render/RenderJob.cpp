@@ -6,6 +6,7 @@
 #include <new>
 #include <utility>
 
+#include "dialogs/PackedParameters.h"
 #include "testhost/ImportPatch.h"
 #include "testhost/PluginDiscovery.h"
 #include "testhost/render/ParametersAnswer.h"
@@ -85,9 +86,6 @@ std::string WhyNothingRendered(const ParametersReport& dialog) {
     return "the parameters dialog was cancelled, so nothing was rendered";
 }
 
-// The image modes the plug-in's property list names.
-const char* ImageModeOf(uint32_t planes) { return planes <= 2 ? "GrayScaleMode" : "RGBMode"; }
-
 std::string Typed(int32_t value) { return value == 0 ? std::string() : std::to_string(value); }
 
 JobOutcome Drive(testhost::StandInHost& host, const renderprotocol::JobHeader& job) {
@@ -138,8 +136,8 @@ JobOutcome Drive(testhost::StandInHost& host, const renderprotocol::JobHeader& j
     h.height = job.height;
     h.planes = job.planes;
     if (dialogWatched && dialogEnded && dialogEnd >= 0) {
-        h.amount = static_cast<int32_t>(dialogEnd & 0xFFFF);
-        h.size = static_cast<int32_t>(dialogEnd >> 16);
+        h.amount = PackedDropAmount(static_cast<int32_t>(dialogEnd));
+        h.size = PackedDropSize(static_cast<int32_t>(dialogEnd));
     } else {  // the fields as last seen
         h.amount = std::atoi(dialog.amount.c_str());
         h.size = std::atoi(dialog.size.c_str());
@@ -151,6 +149,8 @@ JobOutcome Drive(testhost::StandInHost& host, const renderprotocol::JobHeader& j
 }
 
 }  // namespace
+
+const char* ImageModeOf(uint32_t planes) { return planes <= 2 ? "GrayScaleMode" : "RGBMode"; }
 
 RenderJob::RenderJob(const renderprotocol::JobHeader& job) : job_(job) {
     if (!testhost::LoadAsHostDoes(host_, ImageModeOf(job.planes), &loadProblem_)) {

@@ -17,6 +17,10 @@
 
 namespace render {
 
+// The image mode, among those the plug-in's property list names, of a
+// picture of `planes` planes (gray or RGB, with or without alpha).
+const char* ImageModeOf(uint32_t planes);
+
 struct JobOutcome {
     bool done = false;
     renderprotocol::DoneHeader header{};  // when done

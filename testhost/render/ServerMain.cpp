@@ -40,7 +40,12 @@ struct Channel {
         // One line for a person: the protocol's text holds no line breaks.
         for (char& c : text)
             if (c == '\r' || c == '\n') c = ' ';
-        if (text.size() > rp::maxFailTextBytes) text.resize(rp::maxFailTextBytes);
+        if (text.size() > rp::maxFailTextBytes) {
+            // Cut before a whole character: the text stays UTF-8.
+            size_t cut = rp::maxFailTextBytes;
+            while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+            text.resize(cut);
+        }
         const rp::FailHeader header{resultCode, static_cast<uint32_t>(text.size())};
         return Send(rp::failTag, header, text.data(), text.size());
     }

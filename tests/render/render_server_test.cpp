@@ -13,6 +13,7 @@
 #include "testhost/DialogAnswerer.h"
 #include "testhost/PluginDiscovery.h"
 #include "testhost/StandInHost.h"
+#include "testhost/render/RenderJob.h"
 #include "tests/render/ServerProcess.h"
 
 using namespace rendertest;
@@ -62,7 +63,7 @@ void ExpectFail(const Reply& r, const std::string& saying) {
 std::vector<uint8_t> RenderedInProcess(const PatternJob& job) {
     testhost::StandInHost host;
     std::string problem;
-    EXPECT_TRUE(testhost::LoadAsHostDoes(host, job.header.planes <= 2 ? "GrayScaleMode" : "RGBMode", &problem))
+    EXPECT_TRUE(testhost::LoadAsHostDoes(host, render::ImageModeOf(job.header.planes), &problem))
         << problem;
     host.access.moduleHandlesCode = 0;
     host.SetDocument({static_cast<int32_t>(job.header.width), static_cast<int32_t>(job.header.height),
