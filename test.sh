@@ -18,9 +18,5 @@ ombrel_session_start "$build"
 status=0
 ctest --test-dir "$native" --output-on-failure -j"$jobs" "$@" || status=$?
 ctest --test-dir "$tsan" --output-on-failure -j"$jobs" "$@" || status=$?
-# A Windows test program that has passed can, rarely and only on a loaded
-# machine, end with an access violation inside Wine as it exits within a few
-# milliseconds of starting; a second try tells that from a failure of ours,
-# which fails both times.
-ctest --test-dir "$build" --output-on-failure -j"$jobs" --repeat until-pass:2 "$@" || status=$?
+ctest --test-dir "$build" --output-on-failure -j"$jobs" "$@" || status=$?
 exit $status
