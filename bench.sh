@@ -23,7 +23,7 @@ case ${1:-} in
     ombrel_build --quiet windows "$build" --target ombrel_render_server
     source scripts/test-session.sh
     ombrel_session_start "$build"
-    python3 bench/render_server_bench.py cmake/wine-run "$build/bin/ombrel_render_server.exe" "${@:2}"
+    python3 bench/render_server_bench.py scripts/wine-run "$build/bin/ombrel_render_server.exe" "${@:2}"
     exit ;;
   --capacity)
     ombrel_build --quiet windows "$build" --target ombrel_render_capacity_bench

@@ -19,4 +19,4 @@ windows=$(ombrel_absolute "$ombrel_build_dir")
 export OMBREL_RENDER_SERVER=$windows/bin/ombrel_render_server.exe
 # The tests give a prefix of their own; a person's command uses the build tree's.
 export OMBREL_RENDER_PREFIX=${OMBREL_RENDER_PREFIX:-$windows/render-prefix}
-exec -a run.sh "$(ombrel_absolute "$ombrel_native_build_dir")/frontend/ombrel_frontend" "$@"
+exec -a run.sh "$(ombrel_absolute "$ombrel_native_build_dir")/render/frontend/ombrel_frontend" "$@"

@@ -14,7 +14,7 @@
 #include <vector>
 #include <new>
 
-#include "testhost/render/RenderJob.h"
+#include "render/server/RenderJob.h"
 
 namespace {
 

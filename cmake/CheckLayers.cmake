@@ -10,7 +10,7 @@ if(NOT ROOT OR NOT LAYERS)
   message(FATAL_ERROR "CheckLayers: ROOT and LAYERS are required")
 endif()
 
-set(ours ${LAYERS} testhost tests bench native cmake frontend)
+set(ours ${LAYERS} testhost tests bench native cmake render scripts)
 set(refusals "")
 set(index 0)
 foreach(layer ${LAYERS})

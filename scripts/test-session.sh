@@ -4,7 +4,7 @@
 #   ombrel_session_start BUILD_DIR [--keep-display]
 # --keep-display uses $DISPLAY when one is set instead of starting Xvfb.
 
-source "$(dirname "${BASH_SOURCE[0]}")/../cmake/wine-env.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../scripts/wine-env.sh"
 
 ombrel_session_stop() {
   if [ -n "${OMBREL_WINE_STARTED:-}" ]; then

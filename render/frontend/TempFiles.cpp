@@ -1,0 +1,86 @@
+#include "render/frontend/TempFiles.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <set>
+
+namespace frontend {
+
+namespace {
+
+std::mutex registryLock;
+// Never destroyed: the signal handler's thread may still remove the files
+// while exit() runs the static destructors.
+std::set<std::string>& Registry() {
+    static auto& paths = *new std::set<std::string>;
+    return paths;
+}
+
+// The mode a plain new file gets: temporary files start private.
+mode_t NewFileMode() {
+    static const mode_t mode = [] {
+        const mode_t mask = umask(022);
+        umask(mask);
+        return mode_t(0666 & ~mask);
+    }();
+    return mode;
+}
+
+}  // namespace
+
+TempFile::TempFile(const std::string& target, std::string& problem) : target_(target) {
+    const auto slash = target.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "" : target.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+    std::string pattern = folder + "." + name + ".ombrel-XXXXXX";
+    const mode_t mode = NewFileMode();
+    std::lock_guard<std::mutex> hold(registryLock);
+    fd_ = mkostemp(&pattern[0], O_CLOEXEC);
+    if (fd_ < 0) {
+        problem = std::string("cannot write beside ") + target + ": " + std::strerror(errno);
+        return;
+    }
+    fchmod(fd_, mode);
+    path_ = pattern;
+    Registry().insert(path_);
+}
+
+TempFile::~TempFile() {
+    if (fd_ >= 0) close(fd_);
+    if (path_.empty()) return;
+    std::lock_guard<std::mutex> hold(registryLock);
+    unlink(path_.c_str());
+    Registry().erase(path_);
+}
+
+bool TempFile::Commit(std::string& problem) {
+    const int fd = fd_;
+    fd_ = -1;
+    if (close(fd) != 0) {
+        problem = std::string("cannot write ") + target_ + ": " + std::strerror(errno);
+        return false;
+    }
+    std::lock_guard<std::mutex> hold(registryLock);
+    if (rename(path_.c_str(), target_.c_str()) != 0) {
+        problem = std::string("cannot write ") + target_ + ": " + std::strerror(errno);
+        return false;
+    }
+    Registry().erase(path_);
+    path_.clear();
+    return true;
+}
+
+void RemoveAllTempFilesForExit() {
+    registryLock.lock();
+    for (const std::string& path : Registry()) unlink(path.c_str());
+    Registry().clear();
+}
+
+}  // namespace frontend
