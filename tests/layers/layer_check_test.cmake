@@ -32,8 +32,9 @@ set(cases
   "render/server/Job.cpp|testhost/StandInHost.h|"
   "render/server/Job.cpp|render/frontend/Batch.h|render/server/ may include only itself and"
   "render/frontend/Main.cpp|render/protocol/RenderProtocol.h|"
-  "render/frontend/Main.cpp|render/server/RenderJob.h|render/frontend/ may include only itself and render/protocol/"
-  "render/frontend/Main.cpp|testhost/StandInHost.h|render/frontend/ may include only itself and render/protocol/"
+  "render/frontend/Main.cpp|protocol/DropParameters.h|"
+  "render/frontend/Main.cpp|render/server/RenderJob.h|render/frontend/ may include only itself and"
+  "render/frontend/Main.cpp|testhost/StandInHost.h|render/frontend/ may include only itself and"
   "render/frontend/Main.cpp|render/Shared.h|render/ is no folder of the layer graph")
 
 execute_process(
