@@ -19,9 +19,8 @@ set_up_and_build() (
 ) >&2
 # When nothing changed since the last time, both checks are skipped.
 ombrel_unless_unchanged "$native/run.stamp" "$frontend" "$windows/bin/ombrel_render_server.exe" \
-  "$windows/bin/Ombrel.dll" "$windows/CMakeCache.txt" "$native/CMakeCache.txt" -- set_up_and_build
+  "$windows/bin/Ombrel.dll" -- set_up_and_build
 
-export OMBREL_RENDER_SERVER=$windows/bin/ombrel_render_server.exe
-# The tests give a prefix of their own; a person's command uses the build tree's.
-export OMBREL_RENDER_PREFIX=${OMBREL_RENDER_PREFIX:-$windows/render-prefix}
+# The native tree follows the Windows build just built: the front end runs
+# that build's server in that build's render prefix.
 exec -a run.sh "$frontend" "$@"

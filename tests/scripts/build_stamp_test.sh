@@ -12,6 +12,8 @@ cp "$1" "$root/scripts/build-step.sh"
 echo 'int main() {}' >"$root/src/main.cpp"
 echo 'project(x)' >"$root/CMakeLists.txt"
 touch "$root/out/old.png" "$root/.git/index"
+# How the build step last configured the tree.
+echo "-G Ninja" >"$root/build/ombrel-configuration"
 cd "$root"
 export OMBREL_BUILD_DIR=build OMBREL_NATIVE_BUILD_DIR=build OMBREL_TSAN_BUILD_DIR=build
 source scripts/build-step.sh
@@ -43,6 +45,8 @@ cases=(
   "touch CMakeLists.txt|2"
   "touch scripts/build-step.sh|2"
   "rm \"\$output\"|2"
+  "touch build/ombrel-configuration|2"
+  "mv build/ombrel-configuration build/was|2"
   "touch build/bin/other.o build/build.log|1"
   "touch out/result.png|1"
   "touch .git/index|1"
@@ -51,6 +55,7 @@ cases=(
 for c in "${cases[@]}"; do
   change=${c%|*} want=${c##*|}
   rm -f "$stamp" "$output"
+  [ -e build/was ] && mv build/was build/ombrel-configuration
   mkdir -p src && echo 'int main() {}' >src/main.cpp && rm -rf tools src/new.h src/renamed.cpp
   ombrel_generator=Ninja
   age_everything
