@@ -13,6 +13,7 @@
 #include <vips/vips8>
 
 #include "render/frontend/FileEnds.h"
+#include "render/frontend/StreamedRows.h"
 
 namespace frontend {
 
@@ -206,16 +207,7 @@ bool ReadHeader(const std::string& path, PictureHeader& header, std::string& pro
     return true;
 }
 
-Pixels AllocatePixels(int width, int height, int planes) {
-    Pixels pixels;
-    pixels.width = width;
-    pixels.height = height;
-    pixels.planes = planes;
-    pixels.data = {static_cast<uint8_t*>(g_try_malloc(pixels.Bytes())), g_free};
-    return pixels;
-}
-
-bool DecodePicture(const std::string& path, Pixels& pixels, Metadata& metadata, std::string& notes,
+bool DecodePicture(const std::string& path, const PixelsTo& to, Metadata& metadata, std::string& notes,
                    std::string& problem) {
     try {
         VImage image = Open(path, VIPS_ACCESS_SEQUENTIAL);
@@ -233,16 +225,14 @@ bool DecodePicture(const std::string& path, Pixels& pixels, Metadata& metadata, 
         metadata.xres = image.xres();
         metadata.yres = image.yres();
 
-        size_t bytes = 0;
+        if (!to.begin(image.width(), image.height(), image.bands())) return false;
         TakeTileError();
-        void* data = image.write_to_memory(&bytes);
-        pixels.width = image.width();
-        pixels.height = image.height();
-        pixels.planes = image.bands();
-        pixels.data = {static_cast<uint8_t*>(data), g_free};
-        if (bytes != pixels.Bytes()) {
-            problem = "decoded to an unexpected size";
-            return false;
+        bool stopped = false;
+        if (!SinkRows(image, to.rows, stopped)) {
+            const std::string message = vips_error_buffer();
+            vips_error_clear();
+            if (stopped) return false;
+            throw VError(message);
         }
         const std::string tileError = TakeTileError();
         if (!tileError.empty()) {
@@ -260,14 +250,14 @@ bool DecodePicture(const std::string& path, Pixels& pixels, Metadata& metadata, 
     return true;
 }
 
-bool WritePicture(const Pixels& pixels, const Metadata& metadata, OutputFormat format, int quality, int fd,
+bool WritePicture(const ArrivingPixels& pixels, const Metadata& metadata, OutputFormat format, int quality, int fd,
                   std::string& notes, std::string& problem) {
     try {
-        VImage image = VImage::new_from_memory(pixels.data.get(), pixels.Bytes(), pixels.width, pixels.height,
-                                               pixels.planes, VIPS_FORMAT_UCHAR);
+        VImage image = ImageOfArrivingRows(pixels);
+        const int planes = pixels.Planes();
         image = image.copy(VImage::option()
-                               ->set("interpretation", pixels.planes <= 2 ? VIPS_INTERPRETATION_B_W
-                                                                           : VIPS_INTERPRETATION_sRGB)
+                               ->set("interpretation", planes <= 2 ? VIPS_INTERPRETATION_B_W
+                                                                    : VIPS_INTERPRETATION_sRGB)
                                ->set("xres", metadata.xres > 0 ? metadata.xres : 1.0)
                                ->set("yres", metadata.yres > 0 ? metadata.yres : 1.0));
         SetBlob(image, VIPS_META_ICC_NAME, metadata.icc);
@@ -276,7 +266,7 @@ bool WritePicture(const Pixels& pixels, const Metadata& metadata, OutputFormat f
         // Upright now, so every orientation tag written says so.
         image.set(VIPS_META_ORIENTATION, 1);
 
-        if (!HoldsAlpha(format) && (pixels.planes == 2 || pixels.planes == 4)) {
+        if (!HoldsAlpha(format) && (planes == 2 || planes == 4)) {
             image = image.flatten(VImage::option()->set("background", 255.0)).cast(VIPS_FORMAT_UCHAR);
             notes += "; alpha flattened onto white (JPEG holds none)";
         }

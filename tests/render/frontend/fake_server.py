@@ -10,13 +10,19 @@ Wine. FAKE_SERVER says how it goes wrong:
   other-size      greets, answers the first job with a picture one pixel wider
   fail-code       greets, answers each job with FAIL and the plug-in's -108
   exit-after-all  like echo, but exits 5 once every job is answered
+  exit-reading    greets, reads half of the first job's pixels, says so on stderr and exits 3
+  exit-answering  greets, answers the first job with DONE and half its pixels, says so and exits 4
+
+A job the front end withdraws (DROP after its pixels) is answered with FAIL
+in every mode; FAKE_SERVER_VERDICTS, when set, names a file that gets the tag
+after each job's pixels, one a line.
 """
 import os
 import struct
 import sys
 
 MAX_IMAGE_BYTES = 768 << 20
-HELO, JOB, DONE, FAIL, BYE = (t.encode() for t in ("HELO", "JOB_", "DONE", "FAIL", "BYE_"))
+HELO, JOB, DONE, FAIL, BYE, DROP = (t.encode() for t in ("HELO", "JOB_", "DONE", "FAIL", "BYE_", "DROP"))
 
 inp, out = sys.stdin.buffer, sys.stdout.buffer
 mode = os.environ.get("FAKE_SERVER", "echo")
@@ -50,13 +56,31 @@ if mode == "exit-silently":
     sys.stderr.write("fake server: gave up before greeting\n")
     sys.exit(3)
 
-send(HELO, struct.pack("<IIQ", 1, 0, MAX_IMAGE_BYTES))
+def last_word(text, status):
+    sys.stderr.write("fake server: %s\n" % text)
+    sys.exit(status)
+
+
+send(HELO, struct.pack("<IIQ", 2, 0, MAX_IMAGE_BYTES))
 while True:
     tag = read(4)
     if tag is None or tag == BYE:
         break
     width, height, planes, amount, size, flags = struct.unpack("<IIIiiI", read(24))
+    if mode == "exit-reading":
+        read(width * height * planes // 2)
+        last_word("gone while reading", 3)
     pixels = read(width * height * planes)
+    verdict = read(4)
+    if os.environ.get("FAKE_SERVER_VERDICTS"):
+        with open(os.environ["FAKE_SERVER_VERDICTS"], "a") as log:
+            log.write(verdict.decode() + "\n")
+    if verdict == DROP:
+        fail(0, "the front end withdrew the picture")
+        continue
+    if mode == "exit-answering":
+        send(DONE, struct.pack("<IIIiiIdd", width, height, planes, 40, 20, 0, 12.5, 10.0), pixels[: len(pixels) // 2])
+        last_word("gone while answering", 4)
     if mode == "fail-code":
         fail(-108, "the plug-in's Start call ran out of memory")
         continue

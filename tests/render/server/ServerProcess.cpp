@@ -79,10 +79,11 @@ bool ServerProcess::Offer(const void* bytes, size_t size) {
     return toServer_ && render::WriteAll(toServer_, bytes, size);
 }
 
-void ServerProcess::SendJob(const rp::JobHeader& job, const std::vector<uint8_t>& pixels) {
+void ServerProcess::SendJob(const rp::JobHeader& job, const std::vector<uint8_t>& pixels, uint32_t verdict) {
     SendTag(rp::jobTag);
     Send(&job, sizeof job);
     Send(pixels.data(), pixels.size());
+    SendTag(verdict);
 }
 
 bool ServerProcess::ReadExactly(void* bytes, size_t size) {

@@ -36,7 +36,9 @@ public:
     // As Send, for bytes the server may refuse to read: false once it has
     // stopped reading (it answers a malformed message and ends).
     bool Offer(const void* bytes, size_t size);
-    void SendJob(const renderprotocol::JobHeader& job, const std::vector<uint8_t>& pixels);
+    // JOB_, its header and pixels, and the tag after them (KEEP: render them).
+    void SendJob(const renderprotocol::JobHeader& job, const std::vector<uint8_t>& pixels,
+                 uint32_t verdict = renderprotocol::keepTag);
     // Reads one message; pixels and text are read whole for DONE and FAIL.
     Reply Read();
     // Reads exactly `size` bytes; false when the server's output ended first.
