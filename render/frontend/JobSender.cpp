@@ -25,9 +25,15 @@ void JobSender::Begin(const rp::JobHeader& header) {
 
 bool JobSender::Rows(const uint8_t* data, size_t bytes) {
     // Only this thread queues: the count is read unlocked here.
-    if (queued_ + bytes > bytes_) return Stop("decoded to an unexpected size", false), false;
+    if (queued_ + bytes > bytes_) {
+        Stop("decoded to an unexpected size", false);
+        return false;
+    }
     Strip strip{std::unique_ptr<uint8_t[]>(new (std::nothrow) uint8_t[bytes]), bytes};
-    if (!strip.bytes) return Stop("no memory for the decoded rows (" + Megabytes(bytes) + ")", false), false;
+    if (!strip.bytes) {
+        Stop("no memory for the decoded rows (" + Megabytes(bytes) + ")", false);
+        return false;
+    }
     std::memcpy(strip.bytes.get(), data, bytes);
     std::lock_guard<std::mutex> hold(lock_);
     if (stopped_) return false;
