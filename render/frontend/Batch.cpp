@@ -23,6 +23,7 @@ struct Sent {
     const Job* job = nullptr;
     bool sent = false;        // the server has it, and answers it
     bool withdrawn = false;   // sent, but its file failed partway: the answer is a FAIL
+    bool linkBroke = false;   // not sent because the link broke while it went
     std::string problem;      // why not, or why withdrawn
     Metadata metadata;
     std::string notes;
@@ -142,6 +143,7 @@ void SendAll(const std::vector<Job>& jobs, const CommandLine& line, ServerLink& 
         sent.withdrawn = sent.sent && !sender.Kept();
         sent.problem = decodeProblem.empty() ? sender.Problem() : decodeProblem;
         linkUp = sender.LinkUp();
+        sent.linkBroke = !sent.sent && !linkUp && decodeProblem.empty();
         greetingFailed = sender.NeverGreeted();
         if (sent.sent) Trace("sent", job.index);
         queue.Push(std::move(sent));
@@ -272,8 +274,11 @@ void RenderJobs(const std::vector<Job>& jobs, const CommandLine& line, ServerLin
     for (size_t i = 0; i < jobs.size(); ++i, finished.One()) {
         const Sent sent = queue.Pop();
         if (!sent.sent) {
+            // A link this side found broken (or broke itself) has its reason
+            // here: the sending side only saw the pipe close.
             report.Failed(sent.job->index, sent.job->input,
-                          !linkUp && sent.problem.empty() ? "not rendered: " + whyNot : sent.problem);
+                          !linkUp && (sent.problem.empty() || sent.linkBroke) ? "not rendered: " + whyNot
+                                                                              : sent.problem);
             continue;
         }
         if (!linkUp) {

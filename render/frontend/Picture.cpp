@@ -209,6 +209,9 @@ bool ReadHeader(const std::string& path, PictureHeader& header, std::string& pro
 
 bool DecodePicture(const std::string& path, const PixelsTo& to, Metadata& metadata, std::string& notes,
                    std::string& problem) {
+    // A picture that failed by a tile's warning leaves its decoder's error
+    // behind: it must not become the cause of this one.
+    vips_error_clear();
     try {
         VImage image = Open(path, VIPS_ACCESS_SEQUENTIAL);
         const int orientation = OrientationOf(image);

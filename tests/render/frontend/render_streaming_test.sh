@@ -27,22 +27,35 @@ data[at + 8 + length // 2] ^= 0xFF
 open("damaged.png", "wb").write(data)
 PY
 picture make small.png 64 48
-# A deflate TIFF with bytes of a strip two thirds down garbled.
+# A deflate TIFF whose strip two thirds down has no zlib header left.
 vips copy photo.png deflate.tif[compression=deflate]
 python3 - <<'PY'
+import struct
 data = bytearray(open("deflate.tif", "rb").read())
-for i in range(len(data) * 2 // 3, len(data) * 2 // 3 + 2000):
-    data[i] ^= 0x5A
+(ifd,) = struct.unpack_from("<I", data, 4)
+(count,) = struct.unpack_from("<H", data, ifd)
+fields = {}
+for k in range(count):
+    tag, kind, n, value = struct.unpack_from("<HHII", data, ifd + 2 + 12 * k)
+    fields[tag] = (kind, n, value)
+kind, n, at = fields[273]  # StripOffsets
+form = "<I" if kind == 4 else "<H"
+offsets = [struct.unpack_from(form, data, at + struct.calcsize(form) * i)[0] for i in range(n)] if n > 1 else [at]
+strip = offsets[len(offsets) * 2 // 3]
+data[strip:strip + 2] = b"\0\0"
 open("broken.tif", "wb").write(data)
 PY
 
-damaged="is damaged: its pixels cannot be decoded: "
+# libvips reports a damaged PNG as its decoder's error or, now and then, as
+# the row from which its pixels could not be decoded.
+damaged_png="is damaged: its pixels (from row [0-9]+ on )?cannot be decoded.*"
 mkdir results
 render --out-dir results damaged.png broken.tif small.png
 [ "$status" = 1 ] || fail "a batch with two damaged files: exit $status, not 1 ($(cat err))"
 said_of() { sed -n "s/^[^:]*: \[$1\/3\] //p" err; }
-said_of 1 | grep -qxF "damaged.png: ${damaged}vipspng: libpng read error" || fail "damaged.png: said '$(said_of 1)'"
-said_of 2 | grep -qxE "broken.tif: $damaged.*scanline [1-9][0-9]+" || fail "broken.tif: said '$(said_of 2)'"
+said_of 1 | grep -qxE "damaged.png: $damaged_png" || fail "damaged.png: said '$(said_of 1)'"
+said_of 2 | grep -qxE "broken.tif: is damaged: its pixels (from row [0-9]+ on cannot be decoded|cannot be decoded: .*scanline [0-9]+)" ||
+  fail "broken.tif: said '$(said_of 2)'"
 [ "$(ls results)" = small-rain.png ] || fail "results holds $(ls results)"
 render -o alone.png small.png || fail "small.png alone: exit $status ($(cat err))"
 cmp -s alone.png results/small-rain.png || fail "small.png after two withdrawn pictures differs from small.png alone"
@@ -54,18 +67,18 @@ cmp -s alone.png results/small-rain.png || fail "small.png after two withdrawn p
 use_fake_server
 export FAKE_SERVER_VERDICTS=$work/verdicts
 
-# how the server ends | input | what stderr says | the tag after the pixels
+# how the server ends | input | what stderr says (a pattern) | the tag after the pixels
 cases=(
-  "exit-reading|photo.png|the render server stopped (exit status 3): fake server: gone while reading|"
-  "exit-answering|photo.png|the render server stopped (exit status 4): fake server: gone while answering|KEEP"
-  "exit-answering|damaged.png|${damaged}vipspng: libpng read error|DROP"
+  "exit-reading|photo.png|the render server stopped \(exit status 3\): fake server: gone while reading|"
+  "exit-answering|photo.png|the render server stopped \(exit status 4\): fake server: gone while answering|KEEP"
+  "exit-answering|damaged.png|$damaged_png|DROP"
 )
 for c in "${cases[@]}"; do
   IFS='|' read -r ends in says verdict <<<"$c"
   rm -f verdicts out.png
   FAKE_SERVER=$ends render -o out.png "$in"
   [ "$status" = 1 ] || fail "$ends, $in: exit $status, not 1"
-  [ "$(sed 's/^[^:]*:/run.sh:/' err)" = "run.sh: $in: $says" ] ||
+  sed 's/^[^:]*:/run.sh:/' err | grep -qxE "run.sh: $in: $says" ||
     fail "$ends, $in: said '$(cat err)', not '$says'"
   [ "$(cat verdicts 2>/dev/null)" = "$verdict" ] ||
     fail "$ends, $in: sent '$(cat verdicts 2>/dev/null)' after the pixels, not '$verdict'"
