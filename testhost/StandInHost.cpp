@@ -34,7 +34,13 @@ struct HostCallbacks {
         ++Host().cancelTestCalls;
         return Host().cancelAnswer;
     }
-    static int16_t RequestData() { return Host().lastDeliveryCode = Host().DeliverRequest(); }
+    static int16_t RequestData() {
+        StandInHost& h = Host();
+        if (h.beforeDelivery) h.beforeDelivery();
+        h.lastDeliveryCode = h.DeliverRequest();
+        if (h.afterDelivery) h.afterDelivery(h.lastDeliveryCode);
+        return h.lastDeliveryCode;
+    }
 
     static int32_t AcquireService(const char* name, int32_t version, const void** table) {
         StandInHost& h = Host();
@@ -185,10 +191,15 @@ void StandInHost::Unload() {
     entry_ = nullptr;
 }
 
+void StandInHost::OfferHostFunctions(bool requestData, bool cancelTest) {
+    const auto own = [](auto function) { return reinterpret_cast<const void*>(function); };
+    filter_.PutPtr(layout::requestData, requestData ? own(&HostCallbacks::RequestData) : nullptr);
+    filter_.PutPtr(layout::cancelTest, cancelTest ? own(&HostCallbacks::CancelTest) : nullptr);
+}
+
 void StandInHost::BuildRecords() {
     using namespace layout;
-    filter_.PutPtr(cancelTest, reinterpret_cast<const void*>(&HostCallbacks::CancelTest));
-    filter_.PutPtr(requestData, reinterpret_cast<const void*>(&HostCallbacks::RequestData));
+    OfferHostFunctions(true, true);
     filter_.Put32(prepareReplyA, 0x11111111);
     filter_.Put32(prepareReplyB, 0x22222222);
     filter_.PutRect16(outRect, {0, 0, 0, 0});

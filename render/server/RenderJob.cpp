@@ -51,18 +51,9 @@ INT_PTR WINAPI WatchedDialogBoxParamA(HINSTANCE instance, LPCSTR name, HWND owne
     return dialogEnd;
 }
 
-// The host's requestData, timed: rendering starts when the plug-in asks for
-// the pixels, after its dialog has closed.
-using RequestData = int16_t (*)();
-RequestData hostRequestData = nullptr;
+// When the plug-in asked for the pixels, after its dialog has closed: the
+// start of the rendering.
 LARGE_INTEGER requestedAt{};
-
-int16_t TimedRequestData() {
-    QueryPerformanceCounter(&requestedAt);
-    std::free(workingCopyReserve);
-    workingCopyReserve = nullptr;
-    return hostRequestData();
-}
 
 JobOutcome Failed(std::string message, int32_t resultCode = 0) {
     JobOutcome outcome;
@@ -95,12 +86,14 @@ std::string WhyNothingRendered(const ParametersReport& dialog) {
 std::string Typed(int32_t value) { return value == 0 ? std::string() : std::to_string(value); }
 
 JobOutcome Drive(testhost::StandInHost& host, const renderprotocol::JobHeader& job) {
-    namespace L = testhost::layout;
     dialogEnded = dialogCreated = false;
     const bool dialogWatched = testhost::PatchImport(host.Module(), "user32.dll", "DialogBoxParamA",
                                                      reinterpret_cast<const void*>(&WatchedDialogBoxParamA));
-    hostRequestData = reinterpret_cast<RequestData>(host.Filter().GetPtr(L::requestData));
-    host.Filter().PutPtr(L::requestData, reinterpret_cast<const void*>(&TimedRequestData));
+    host.beforeDelivery = [] {
+        QueryPerformanceCounter(&requestedAt);
+        std::free(workingCopyReserve);
+        workingCopyReserve = nullptr;
+    };
 
     // The host clears the result cell before each call; Parameters, Prepare
     // and Finish leave it alone when they succeed.
