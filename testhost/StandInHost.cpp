@@ -12,12 +12,7 @@ namespace testhost {
 
 namespace {
 
-StandInHost* activeHost = nullptr;
-
-StandInHost& Host() {
-    if (!activeHost) std::abort();  // a plug-in calling back after its host is gone
-    return *activeHost;
-}
+StandInHost& Host() { return OneActive<StandInHost>::Required(); }
 
 ServiceTableOf<16> genericServiceTable;
 ServiceTableOf<16> accessServiceTable;
@@ -112,9 +107,10 @@ struct HostCallbacks {
     }
 
     static void WINAPI CaptureDebugString(LPCSTR text) {
-        if (!activeHost) return;
-        activeHost->debugOutput.emplace_back(text ? text : "");
-        activeHost->eventLog.push_back("debug " + activeHost->debugOutput.back());
+        StandInHost* host = StandInHost::Active();
+        if (!host) return;
+        host->debugOutput.emplace_back(text ? text : "");
+        host->eventLog.push_back("debug " + host->debugOutput.back());
     }
 };
 
@@ -136,8 +132,6 @@ bool DeliveredArea::GuardsIntact() const {
 }
 
 StandInHost::StandInHost() {
-    if (activeHost) throw std::logic_error("only one stand-in host at a time");
-    activeHost = this;
     basicTable_[0] = reinterpret_cast<void*>(&HostCallbacks::AcquireService);
     basicTable_[1] = reinterpret_cast<void*>(&HostCallbacks::ReleaseService);
     basicTable_[2] = reinterpret_cast<void*>(&UnexpectedServiceEntry);
@@ -156,10 +150,9 @@ StandInHost::StandInHost() {
 
 StandInHost::~StandInHost() {
     Unload();
-    activeHost = nullptr;
 }
 
-StandInHost* StandInHost::Active() { return activeHost; }
+StandInHost* StandInHost::Active() { return OneActive<StandInHost>::Find(); }
 
 std::string StandInHost::DefaultPluginPath() {
     if (const char* named = std::getenv("OMBREL_PLUGIN")) return named;

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "testhost/OneActive.h"
 #include "testhost/RawRecord.h"
 #include "testhost/RecordLayout.h"
 
@@ -194,6 +195,7 @@ private:
     int16_t DeliverRequest();
     bool DeliverInPlace(const HostRect& r, int32_t planes);
 
+    OneActive<StandInHost> active_{this, "stand-in host"};
     HMODULE module_ = nullptr;
     using EntryPoint = void (*)(int32_t, void*, intptr_t*, int16_t*);
     EntryPoint entry_ = nullptr;
