@@ -75,7 +75,7 @@ int Serve(Channel& channel) {
     std::string problem;
     // The plug-in must be found through its property list, and load, before
     // the server says it is ready.
-    if (!render::SettleProcess(&problem)) {
+    if (!render::WarmUpProcess(&problem)) {
         channel.SendFail(0, "the plug-in cannot be used: " + problem);
         return 1;
     }

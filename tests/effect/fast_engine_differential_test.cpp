@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "effect/DropKernels.h"
+#include "effect/DirectDrops.h"
 #include "effect/FastDrops.h"
 #include "effect/LensTable.h"
-#include "effect/RainDrops.h"
+#include "effect/ScatterDrops.h"
 #include "tests/effect/GuardedBuffers.h"
 #include "tests/effect/RandomRuns.h"
 

@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "effect/DropKernels.h"
+#include "effect/DirectDrops.h"
 #include "effect/FastDrops.h"
 #include "effect/FloatingPointState.h"
 #include "effect/LensTable.h"
-#include "effect/RainDrops.h"
+#include "effect/ScatterDrops.h"
 #include "effect/WorkerThreads.h"
 #include "tests/effect/GuardedBuffers.h"
 #include "tests/effect/RandomRuns.h"

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "effect/DropKernels.h"
-#include "effect/RainDrops.h"
+#include "effect/DirectDrops.h"
+#include "effect/ScatterDrops.h"
 #include "tests/effect/GuardedBuffers.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "effect/DropKernels.h"
+#include "effect/DirectDrops.h"
 #include "testhost/StandInHost.h"
 
 namespace robust {
