@@ -37,7 +37,9 @@ case ${1:-} in
     exit ;;
   --render)
     # run.sh builds what it runs; the command is timed as a user starts it.
-    exec python3 bench/render_command_bench.py "${@:2}" ;;
+    # The build trees as this step names them, for run.sh and the figures.
+    OMBREL_BUILD_DIR=$(ombrel_absolute "$build") OMBREL_NATIVE_BUILD_DIR=$(ombrel_absolute "$ombrel_native_build_dir") \
+      exec python3 bench/render_command_bench.py "${@:2}" ;;
 esac
 ombrel_build --quiet windows "$build" --target ombrel_bench
 
