@@ -98,7 +98,11 @@ std::string Megabytes(uint64_t bytes) {
 void SendAll(const std::vector<Job>& jobs, const CommandLine& line, ServerLink& link, Greeting& greeting,
              SentQueue& queue, Finished& finished) {
     bool linkUp = true;
-    bool greeted = false;
+    bool greeted = false, greetingFailed = false;
+    // Why a picture is not sent once the link is down. A server that never
+    // greeted was stopped by the receiving side, which says why it did not
+    // start: its stop is not the reason.
+    const auto notRendered = [&] { return greetingFailed ? std::string() : "not rendered: " + link.WhyStopped(); };
     for (size_t position = 0; position < jobs.size(); ++position) {
         const Job& job = jobs[position];
         if (position >= 2) finished.WaitFor(position - 1);
@@ -106,7 +110,7 @@ void SendAll(const std::vector<Job>& jobs, const CommandLine& line, ServerLink& 
         sent.job = &job;
         Pixels pixels;
         if (!linkUp) {
-            sent.problem = "not rendered: " + link.WhyStopped();
+            sent.problem = notRendered();
             queue.Push(std::move(sent));
             continue;
         }
@@ -119,6 +123,7 @@ void SendAll(const std::vector<Job>& jobs, const CommandLine& line, ServerLink& 
         if (!greeted) {
             linkUp = greeting.Wait();
             greeted = true;
+            greetingFailed = !linkUp;
         }
         rp::JobHeader header{};
         header.width = uint32_t(pixels.width);
@@ -134,7 +139,7 @@ void SendAll(const std::vector<Job>& jobs, const CommandLine& line, ServerLink& 
             pixels.planes != job.header.planes) {
             sent.problem = "decoded to another size than its header says";
         } else if (!linkUp) {  // the server did not greet, or has stopped
-            sent.problem = "not rendered: " + link.WhyStopped();
+            sent.problem = notRendered();
         } else {
             const uint32_t tag = rp::jobTag;
             linkUp = link.Write(&tag, sizeof tag) && link.Write(&header, sizeof header) &&
@@ -273,9 +278,12 @@ void RenderJobs(const std::vector<Job>& jobs, const CommandLine& line, ServerLin
         }
         if (!Receive(sent, link, line, report, linkUp) && !linkUp) {
             // A server that broke the exchange may still be reading: the
-            // sending side must not wait for it.
+            // sending side must not wait for it. Stopped here, its stop is
+            // not why the pictures after this one go unrendered.
+            const bool stoppedHere = link.Running();
             link.Stop();
-            whyNot = link.WhyStopped();
+            whyNot = stoppedHere ? "the render server was stopped after its answer for " + sent.job->input + " went wrong"
+                                 : link.WhyStopped();
         }
     }
     sender.join();
