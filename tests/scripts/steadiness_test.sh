@@ -3,22 +3,14 @@
 # and ./test.sh print for the outcome the case gives, and notes the busy
 # loops running beside it and the options it was given.
 #   steadiness_test.sh SCRIPTS_DIR
-set -uo pipefail
 steadiness=$(cd "$1" && pwd)/steadiness
-work=$(mktemp -d "${TMPDIR:-/tmp}/ombrel-steadiness.XXXXXX")
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+source "$(dirname "$0")/lib.sh"
 
-# Round K follows line K of $FAKE_PLAN: "STATUS|FAILED NAMES|SECOND TRIES".
-cat >"$work/suite" <<'EOF'
-#!/usr/bin/env bash
-round=$(( $(cat "$FAKE_ROUNDS" 2>/dev/null || echo 0) + 1 ))
-echo "$round" >"$FAKE_ROUNDS"
-echo "$*" >"$FAKE_DIR/args.$round"
+# The stand-in: each round is a line of the plan, "STATUS|FAILED NAMES|SECOND TRIES".
+stand_in "$work/suite" <<'EOF'
 # The processes beside this one: the busy loops.
-ps -o pid= --ppid "$PPID" | grep -vw "$$" | tr -d ' ' >"$FAKE_DIR/beside.$round"
-IFS='|' read -r status failed tries < <(sed -n "${round}p" "$FAKE_PLAN")
+ps -o pid= --ppid "$PPID" | grep -vw "$$" | tr -d ' ' >"$FAKE_DIR/beside.$call"
+IFS='|' read -r status failed tries <<<"$plan"
 echo "Test project /somewhere/build"
 if [ -n "$failed" ]; then
   echo "The following tests FAILED:"
@@ -32,7 +24,6 @@ else
 fi
 exit "$status"
 EOF
-chmod +x "$work/suite"
 
 # name | plan (rounds separated by ";") | busy loops | exit status | lines expected in the output
 cases=(
@@ -53,7 +44,7 @@ for entry in "${cases[@]}"; do
   mkdir "$dir"
   tr ';' '\n' <<<"$plan" >"$dir/plan"
   rounds=$(grep -c '' "$dir/plan")
-  FAKE_PLAN=$dir/plan FAKE_ROUNDS=$dir/rounds FAKE_DIR=$dir OMBREL_STEADINESS_SUITE=$work/suite \
+  FAKE_DIR=$dir OMBREL_STEADINESS_SUITE=$work/suite \
     "$steadiness" "$rounds" "$busy" "$dir/logs" >"$dir/output" 2>&1
   status=$?
   [ "$status" = "$want_status" ] || fail "$name: status $status, expected $want_status"
@@ -71,8 +62,8 @@ for entry in "${cases[@]}"; do
   for pid in $(cat "$dir"/beside.*); do
     kill -0 "$pid" 2>/dev/null && { fail "$name: busy loop $pid still runs"; kill "$pid"; }
   done
+  [ "$(calls "$dir")" = "$rounds" ] || fail "$name: the suite ran $(calls "$dir") times, not $rounds"
   [ "$failures" = "$before" ] || { echo "--- the output of '$name':"; cat "$dir/output"; }
 done
 
-[ "$failures" -eq 0 ] && echo "steadiness_test: all $n cases pass"
-exit $((failures > 0))
+finish "$n"
