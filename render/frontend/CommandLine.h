@@ -19,6 +19,6 @@ struct CommandLine {
 bool ParseCommandLine(int argc, char** argv, CommandLine& line, std::string& problem);
 
 // What --help prints.
-const char* UsageText();
+const std::string& UsageText();
 
 }  // namespace frontend
