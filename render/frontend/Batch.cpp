@@ -131,6 +131,7 @@ void SendAll(const std::vector<Job>& jobs, const CommandLine& line, ServerLink& 
         header.amount = line.amount;
         header.size = line.size;
         header.flags = line.interactive ? rp::personAnswersFlag : 0;
+        header.pattern = PatternOf(line, job.index);
         if (const char* problem = rp::JobProblem(header)) {
             sent.problem = problem;
         } else if (!linkUp) {  // the server did not greet, or has stopped
@@ -158,6 +159,13 @@ std::string Milliseconds(double ms) {
     char text[32];
     std::snprintf(text, sizeof text, "%.1f ms", ms);
     return text;
+}
+
+// Past the first pattern, which one and what reaching it took.
+std::string PatternNote(const CommandLine& line, int index, const rp::DoneHeader& done) {
+    const uint32_t pattern = PatternOf(line, index);
+    if (pattern <= 1) return "";
+    return ", pattern " + std::to_string(pattern) + " (reached in " + Milliseconds(done.patternMilliseconds) + ")";
 }
 
 // Reads the server's answer to one job and writes its result. False when
@@ -217,8 +225,8 @@ bool Receive(const Sent& sent, ServerLink& link, const CommandLine& line, Report
     report.Written(job.index, job.input + " -> " + job.target.path + ": " + std::to_string(done.width) + " x " +
                                   std::to_string(done.height) + " pixels, " + std::to_string(planes) + " plane" +
                                   (planes == 1 ? "" : "s") + "; amount " + std::to_string(done.amount) +
-                                  ", size " + std::to_string(done.size) + "; Start took " +
-                                  Milliseconds(done.startMilliseconds) + ", " +
+                                  ", size " + std::to_string(done.size) + PatternNote(line, job.index, done) +
+                                  "; Start took " + Milliseconds(done.startMilliseconds) + ", " +
                                   Milliseconds(done.renderMilliseconds) + " of it rendering" + notes);
     return true;
 }

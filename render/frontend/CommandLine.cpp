@@ -16,7 +16,24 @@ bool PercentValue(const std::string& text, int& value) {
     return value >= 1 && value <= 100;
 }
 
+// The largest pattern: the command reaches any in a time bounded by the
+// plug-in's random sequence, which repeats; this keeps the number short.
+constexpr uint32_t mostPattern = 1000000000;
+
+bool PatternValue(const std::string& text, uint32_t& value) {
+    if (text.empty() || text.size() > std::to_string(mostPattern).size()) return false;
+    for (char c : text)
+        if (c < '0' || c > '9') return false;
+    const unsigned long long number = std::stoull(text);
+    value = static_cast<uint32_t>(number);
+    return number >= 1 && number <= mostPattern;
+}
+
 }  // namespace
+
+uint32_t PatternOf(const CommandLine& line, int index) {
+    return line.patternEach ? static_cast<uint32_t>(index) : line.pattern;
+}
 
 const char* UsageText() {
     return "usage: ./run.sh [options] [IN...]\n"
@@ -29,6 +46,9 @@ const char* UsageText() {
            "  --amount N      drop amount in percent, 1 to 100 (default: as the dialog shows, 40)\n"
            "  --size N        largest drop radius, 1 to 100 (default: as the dialog shows, 20)\n"
            "  --quality Q     JPEG and WebP quality, 1 to 100 (default 90)\n"
+           "  --pattern K     the drops of the filter's K-th application in one session of\n"
+           "                  the editor, on this picture with these values (default 1)\n"
+           "  --pattern each  the k-th IN gets pattern k\n"
            "  --interactive   you answer the parameters dialog at your display\n"
            "  --about         shows the plug-in's about box at your display\n"
            "  --help          this text\n"
@@ -81,6 +101,13 @@ bool ParseCommandLine(int argc, char** argv, CommandLine& line, std::string& pro
                 return false;
             }
             if (arg != "--quality") valuesGiven = true;
+        } else if (arg == "--pattern") {
+            if (!value(text) || !(text == "each" || PatternValue(text, line.pattern))) {
+                problem = "--pattern takes a whole number from 1 to " + std::to_string(mostPattern) + ", or each";
+                return false;
+            }
+            line.patternEach = text == "each";
+            if (line.patternEach) line.pattern = 1;
         } else if (arg == "-o" || arg == "--out-dir") {
             std::string& target = arg == "-o" ? line.output : line.outDir;
             if (!value(text) || text.empty()) {
