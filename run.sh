@@ -15,8 +15,6 @@ source "$here/scripts/build-step.sh"
   ombrel_build --quiet native "$ombrel_native_build_dir" --target ombrel_frontend
 ) >&2
 
-windows=$(ombrel_absolute "$ombrel_build_dir")
-export OMBREL_RENDER_SERVER=$windows/bin/ombrel_render_server.exe
-# The tests give a prefix of their own; a person's command uses the build tree's.
-export OMBREL_RENDER_PREFIX=${OMBREL_RENDER_PREFIX:-$windows/render-prefix}
+# The native tree follows the Windows build just built: the front end runs
+# that build's server in that build's render prefix.
 exec -a run.sh "$(ombrel_absolute "$ombrel_native_build_dir")/render/frontend/ombrel_frontend" "$@"

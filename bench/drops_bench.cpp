@@ -37,9 +37,9 @@
 #include <utility>
 #include <vector>
 
-#include "effect/DropKernels.h"
+#include "effect/DirectDrops.h"
 #include "effect/LensTable.h"
-#include "effect/RainDrops.h"
+#include "effect/ScatterDrops.h"
 #include "effect/WorkerThreads.h"
 #include "testhost/DialogAnswerer.h"
 #include "testhost/RecordLayout.h"

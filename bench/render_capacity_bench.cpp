@@ -51,7 +51,7 @@ std::string Room() {
 
 int main(int argc, char** argv) {
     std::string problem;
-    if (!render::SettleProcess(&problem)) {
+    if (!render::WarmUpProcess(&problem)) {
         std::printf("%s\n", problem.c_str());
         return 1;
     }

@@ -10,7 +10,7 @@ filter when `gmic` is installed:
     prefix's Xvfb and the server's Wine process, summed over their
     proportional set sizes), against the picture's bytes.
 
-    bench/render_command_bench.py [RUNS]
+    ./bench.sh --render [RUNS]
 
 Builds first (through run.sh), makes its photos in build-native/render-bench/
 (noise over a scaled-up sample, so the codecs work as on a photo), and takes
@@ -25,7 +25,8 @@ import threading
 import time
 
 HERE = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-WORK = os.path.join(HERE, os.environ.get("OMBREL_NATIVE_BUILD_DIR", "build-native"), "render-bench")
+# The build trees, as bench.sh passes them from the build step.
+WORK = os.path.join(os.environ["OMBREL_NATIVE_BUILD_DIR"], "render-bench")
 RUN = [os.path.join(HERE, "run.sh")]
 GMIC_DROP_WATER = "fx_drop_water 0,20,2,80,0,3,35,1,0,0.5,0.25,0.5,0.75,0,0,0"
 
@@ -89,7 +90,7 @@ def pss_kib(pid):
 
 
 def shared_xvfb():
-    state = os.path.join(HERE, os.environ.get("OMBREL_BUILD_DIR", "build"), "render-prefix.display")
+    state = os.path.join(os.environ["OMBREL_BUILD_DIR"], "render-prefix.display")
     try:
         with open(state) as f:
             return [int(f.read().split()[1])]

@@ -41,13 +41,10 @@ ombrel_session_start() {
   fi
 
   # One wineserver for the whole session; the prefix is made on first use.
+  # On the private Xvfb windows are left unmanaged; on a person's display the
+  # manager keeps them.
   OMBREL_WINE_STARTED=1
-  wineboot -i >/dev/null 2>&1 || true
-
-  # On the private Xvfb there is no window manager: Wine would wait two
-  # seconds for one at every hidden window (each closing dialog). Windows
-  # there are left unmanaged; on a person's display the manager keeps them.
-  local managed=Y
-  [ -n "${OMBREL_XVFB_PID:-}" ] && managed=N
-  wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d $managed /f >/dev/null 2>&1 || true
+  local managed=managed
+  [ -n "${OMBREL_XVFB_PID:-}" ] && managed=unmanaged
+  ombrel_wine_prepare $managed || true
 }

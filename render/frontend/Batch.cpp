@@ -21,6 +21,7 @@ struct Sent {
     const Job* job = nullptr;
     bool sent = false;        // the server has it, and answers it
     std::string problem;      // why not, when not
+    bool linkDown = false;    // not sent because the link was down, not for the picture's own sake
     Metadata metadata;
     std::string notes;
 };
@@ -71,17 +72,15 @@ private:
 // Set once by the receiving side: the server greeted (or will never).
 class Greeting {
 public:
-    void Set(bool ok, uint64_t maxBytes) {
+    void Set(bool ok) {
         std::lock_guard<std::mutex> hold(lock_);
         known_ = true;
         ok_ = ok;
-        maxBytes_ = maxBytes;
         changed_.notify_all();
     }
-    bool Wait(uint64_t& maxBytes) {
+    bool Wait() {
         std::unique_lock<std::mutex> hold(lock_);
         changed_.wait(hold, [this] { return known_; });
-        maxBytes = maxBytes_;
         return ok_;
     }
 
@@ -89,7 +88,6 @@ private:
     std::mutex lock_;
     std::condition_variable changed_;
     bool known_ = false, ok_ = false;
-    uint64_t maxBytes_ = 0;
 };
 
 std::string Megabytes(uint64_t bytes) {
@@ -101,8 +99,11 @@ std::string Megabytes(uint64_t bytes) {
 void SendAll(const std::vector<Job>& jobs, const CommandLine& line, ServerLink& link, Greeting& greeting,
              SentQueue& queue, Finished& finished) {
     bool linkUp = true;
-    bool greeted = false;
-    uint64_t maxBytes = rp::maxImageBytes;
+    bool greeted = false, greetingFailed = false;
+    // Why a picture is not sent once the link is down. A server that never
+    // greeted was stopped by the receiving side, which says why it did not
+    // start: its stop is not the reason.
+    const auto notRendered = [&] { return greetingFailed ? std::string() : "not rendered: " + link.WhyStopped(); };
     for (size_t position = 0; position < jobs.size(); ++position) {
         const Job& job = jobs[position];
         if (position >= 2) finished.WaitFor(position - 1);
@@ -110,7 +111,8 @@ void SendAll(const std::vector<Job>& jobs, const CommandLine& line, ServerLink& 
         sent.job = &job;
         Pixels pixels;
         if (!linkUp) {
-            sent.problem = "not rendered: " + link.WhyStopped();
+            sent.problem = notRendered();
+            sent.linkDown = true;
             queue.Push(std::move(sent));
             continue;
         }
@@ -121,8 +123,9 @@ void SendAll(const std::vector<Job>& jobs, const CommandLine& line, ServerLink& 
         }
         Trace("decoded", job.index);
         if (!greeted) {
-            linkUp = greeting.Wait(maxBytes);
+            linkUp = greeting.Wait();
             greeted = true;
+            greetingFailed = !linkUp;
         }
         rp::JobHeader header{};
         header.width = uint32_t(pixels.width);
@@ -132,18 +135,22 @@ void SendAll(const std::vector<Job>& jobs, const CommandLine& line, ServerLink& 
         header.size = line.size;
         header.flags = line.interactive ? rp::personAnswersFlag : 0;
         header.pattern = PatternOf(line, job.index);
-        if (const char* problem = rp::JobProblem(header)) {
-            sent.problem = problem;
+        // The limit was checked from the header before anything started; a
+        // decoder that delivers another size than its header said is caught
+        // here, before the server would refuse the job and end.
+        if (pixels.width != job.header.width || pixels.height != job.header.height ||
+            pixels.planes != job.header.planes) {
+            sent.problem = "decoded to another size than its header says";
         } else if (!linkUp) {  // the server did not greet, or has stopped
-            sent.problem = "not rendered: " + link.WhyStopped();
-        } else if (rp::ImageBytes(header.width, header.height, header.planes) > maxBytes) {
-            sent.problem = "is larger than the server takes (" + Megabytes(maxBytes) + ")";
+            sent.problem = notRendered();
+            sent.linkDown = true;
         } else {
             const uint32_t tag = rp::jobTag;
             linkUp = link.Write(&tag, sizeof tag) && link.Write(&header, sizeof header) &&
                      link.Write(pixels.data.get(), pixels.Bytes());
             sent.sent = linkUp;
             Trace("sent", job.index);
+            sent.linkDown = !linkUp;
             if (!linkUp) sent.problem = link.WhyStopped();
         }
         pixels = Pixels();
@@ -153,6 +160,14 @@ void SendAll(const std::vector<Job>& jobs, const CommandLine& line, ServerLink& 
         const uint32_t bye = rp::byeTag;
         link.Write(&bye, sizeof bye);
     }
+}
+
+// The rest of a FAIL message after its tag: its text, or false when the
+// stream broke or the text is longer than a message may be.
+bool ReadFailText(ServerLink& link, rp::FailHeader& fail, std::string& text) {
+    if (!link.Read(&fail, sizeof fail) || fail.textBytes > rp::maxFailTextBytes) return false;
+    text.resize(fail.textBytes);
+    return link.Read(&text[0], text.size());
 }
 
 std::string Milliseconds(double ms) {
@@ -181,11 +196,7 @@ bool Receive(const Sent& sent, ServerLink& link, const CommandLine& line, Report
     if (tag == rp::failTag) {
         rp::FailHeader fail{};
         std::string text;
-        linkUp = link.Read(&fail, sizeof fail) && fail.textBytes <= rp::maxFailTextBytes;
-        if (linkUp) {
-            text.resize(fail.textBytes);
-            linkUp = link.Read(&text[0], text.size());
-        }
+        linkUp = ReadFailText(link, fail, text);
         report.Failed(job.index, job.input, linkUp ? text : link.WhyStopped());
         return false;
     }
@@ -247,30 +258,33 @@ void RenderJobs(const std::vector<Job>& jobs, const CommandLine& line, ServerLin
     } else if (tag == rp::helloTag) {
         Trace("server ready");
         rp::HelloHeader hello{};
-        linkUp = link.Read(&hello, sizeof hello) && hello.protocolVersion == rp::protocolVersion;
+        // The pictures were checked against this end's limit: the server's
+        // must be the same, as it is when both ends speak one version.
+        linkUp = link.Read(&hello, sizeof hello) && hello.protocolVersion == rp::protocolVersion &&
+                 hello.maxImageBytes == rp::maxImageBytes;
         if (!linkUp) whyNot = "the render server speaks another protocol version";
-        if (linkUp) greeting.Set(true, hello.maxImageBytes);
+        if (linkUp) greeting.Set(true);
     } else if (tag == rp::failTag) {
         rp::FailHeader fail{};
-        if (link.Read(&fail, sizeof fail) && fail.textBytes <= rp::maxFailTextBytes) {
-            whyNot.resize(fail.textBytes);
-            if (!link.Read(&whyNot[0], whyNot.size())) whyNot = link.WhyStopped();
-        }
+        if (!ReadFailText(link, fail, whyNot)) whyNot = link.WhyStopped();
         whyNot = "the render server did not start: " + whyNot;
     } else {
         whyNot = "the render server sent something unexpected";
     }
     if (!linkUp) {
         link.Stop();
-        greeting.Set(false, 0);
+        greeting.Set(false);
         report.Problem(whyNot);
     }
 
     for (size_t i = 0; i < jobs.size(); ++i, finished.One()) {
         const Sent sent = queue.Pop();
         if (!sent.sent) {
+            // When the receiving side knows why the link went down (it may
+            // have stopped the server itself), that is the reason, whatever
+            // the sending side saw of it.
             report.Failed(sent.job->index, sent.job->input,
-                          !linkUp && sent.problem.empty() ? "not rendered: " + whyNot : sent.problem);
+                          !linkUp && sent.linkDown ? "not rendered: " + whyNot : sent.problem);
             continue;
         }
         if (!linkUp) {
@@ -279,9 +293,12 @@ void RenderJobs(const std::vector<Job>& jobs, const CommandLine& line, ServerLin
         }
         if (!Receive(sent, link, line, report, linkUp) && !linkUp) {
             // A server that broke the exchange may still be reading: the
-            // sending side must not wait for it.
+            // sending side must not wait for it. Stopped here, its stop is
+            // not why the pictures after this one go unrendered.
+            const bool stoppedHere = link.Running();
             link.Stop();
-            whyNot = link.WhyStopped();
+            whyNot = stoppedHere ? "the render server was stopped after its answer for " + sent.job->input + " went wrong"
+                                 : link.WhyStopped();
         }
     }
     sender.join();

@@ -25,6 +25,6 @@ bool ParseCommandLine(int argc, char** argv, CommandLine& line, std::string& pro
 uint32_t PatternOf(const CommandLine& line, int index);
 
 // What --help prints.
-const char* UsageText();
+const std::string& UsageText();
 
 }  // namespace frontend

@@ -107,7 +107,7 @@ int main(int argc, char** argv) {
     std::string problem;
     if (!ParseCommandLine(argc, argv, line, problem)) return Refuse(problem, 2);
     if (line.help) {
-        std::fputs(UsageText(), stdout);
+        std::fputs(UsageText().c_str(), stdout);
         return 0;
     }
     const Places places = FindPlaces();

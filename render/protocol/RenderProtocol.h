@@ -1,8 +1,8 @@
 #pragma once
 // The messages between the render command's front end and its server, the
 // Windows program that plays the editor under Wine. Both ends include this
-// file (the front end from its native build), so it holds only C++17 and
-// <cstdint>.
+// file (the front end from its native build), so it holds only standard
+// C++17.
 //
 // Every message is a 4-byte tag, then that tag's fixed header, then for JOB_
 // and DONE width x height x planes pixel bytes (rows packed, planes
@@ -16,6 +16,7 @@
 // of HELO, or after a malformed message, is followed by the server exiting
 // non-zero. End of file or BYE_ ends it with status 0.
 #include <cstdint>
+#include <string>
 
 namespace renderprotocol {
 
@@ -104,6 +105,20 @@ inline const char* JobProblem(const JobHeader& job) {
         ImageBytes(job.width, job.height, job.planes) > maxImageBytes)
         return "the image is larger than the 32-bit plug-in can take";
     return nullptr;
+}
+
+// A failure's text as FAIL carries it: one line for a person (CR and LF
+// become spaces), at most maxFailTextBytes, cut before a whole character so
+// that it stays UTF-8.
+inline std::string FailText(std::string text) {
+    for (char& c : text)
+        if (c == '\r' || c == '\n') c = ' ';
+    if (text.size() > maxFailTextBytes) {
+        size_t cut = maxFailTextBytes;
+        while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+        text.resize(cut);
+    }
+    return text;
 }
 
 }  // namespace renderprotocol

@@ -2,7 +2,8 @@
 
 #include <stdexcept>
 
-#include "effect/DropKernels.h"
+#include "effect/DirectDrops.h"
+#include "protocol/DropParameters.h"
 
 namespace render {
 
@@ -23,7 +24,7 @@ StandInArea AreaOf(uint64_t drops) {
 }  // namespace
 
 uint64_t DropsBeforePattern(uint32_t pattern, int32_t width, int32_t height, int32_t amount, int32_t size) {
-    if (pattern <= 1 || amount <= 0 || size <= 0) return 0;
+    if (pattern <= 1 || !InRange(dropAmountParameter, amount) || !InRange(dropSizeParameter, size)) return 0;
     const uint64_t perRun = static_cast<uint64_t>(DropCount(width, height, amount, size)) % sequencePeriod;
     return perRun * (pattern - 1) % sequencePeriod;
 }

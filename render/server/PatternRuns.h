@@ -21,8 +21,8 @@ namespace render {
 constexpr int32_t standInAmount = 25, standInSize = 1;
 
 // The drops the runs before the `pattern`-th draw (0 for patterns 0 and 1).
-// `amount` and `size` are those of every run; a pair no run draws with
-// (either value 0 or less) gives 0.
+// `amount` and `size` are those of every run; a pair no run renders with
+// gives 0.
 uint64_t DropsBeforePattern(uint32_t pattern, int32_t width, int32_t height, int32_t amount, int32_t size);
 
 struct StandInArea {

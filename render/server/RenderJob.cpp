@@ -8,6 +8,8 @@
 #include <utility>
 
 #include "dialogs/PackedParameters.h"
+#include "protocol/DropParameters.h"
+#include "protocol/ResultCodes.h"
 #include "testhost/ImportPatch.h"
 #include "testhost/PluginDiscovery.h"
 #include "render/server/ParametersAnswer.h"
@@ -24,10 +26,11 @@ double Milliseconds(LARGE_INTEGER from, LARGE_INTEGER to) {
 }
 
 // The plug-in copies the delivered pixels into a block of its own, and when
-// that block cannot be had it renders nothing yet reports success. So the
-// server takes a block of that size before Start and gives it up only when
-// the plug-in asks for the pixels, right before the plug-in allocates its
-// copy: a picture with no room for its second copy fails plainly instead.
+// that block cannot be had its Start fails with errMemFull, after the dialog
+// has been answered. So the server takes a block of that size before Start
+// and gives it up only when the plug-in asks for the pixels, right before the
+// plug-in allocates its copy: a picture with no room for its second copy is
+// refused before the dialog, and the room it needs is there once it asks.
 void* workingCopyReserve = nullptr;
 
 // The parameters dialog as the plug-in's own call saw it: whether it was
@@ -72,19 +75,22 @@ JobOutcome Failed(std::string message, int32_t resultCode = 0) {
 
 std::string PlainResult(int16_t code) {
     switch (code) {
-        case -108: return "ran out of memory";
-        case -128: return "was cancelled";
+        case errMemFull: return "ran out of memory";
+        case errUserCanceled: return "was cancelled";
         default: return "failed with result " + std::to_string(code);
     }
 }
 
 // What the dialog said, as the reason nothing was rendered.
+static_assert(dropAmountParameter.least == dropSizeParameter.least && dropAmountParameter.most == dropSizeParameter.most,
+              "the message below gives one range for both");
 std::string WhyNothingRendered(const ParametersReport& dialog) {
     if (!dialog.failures.empty()) return "answering the parameters dialog failed: " + dialog.failures.front();
     if (!dialog.shown) return "the parameters dialog did not appear (can Wine open windows on this display?)";
     if (dialog.refused) return "the parameters dialog refused amount " + dialog.amount + " and size " + dialog.size;
     if (dialog.amount == "0" || dialog.size == "0")
-        return "amount " + dialog.amount + " and size " + dialog.size + " render nothing (both must be 1 to 100)";
+        return "amount " + dialog.amount + " and size " + dialog.size + " render nothing (both must be " +
+               std::to_string(dropAmountParameter.least) + " to " + std::to_string(dropAmountParameter.most) + ")";
     return "the parameters dialog was cancelled, so nothing was rendered";
 }
 
@@ -117,9 +123,9 @@ JobOutcome Apply(testhost::StandInHost& host, const Application& application, si
 
     // The host clears the result cell before each call; Parameters, Prepare
     // and Finish leave it alone when they succeed.
-    const int16_t parameters = host.Call(1, 0);
+    const int16_t parameters = host.Call(selectorParameters, 0);
     if (parameters) return Failed("the plug-in's Parameters call " + PlainResult(parameters), parameters);
-    const int16_t prepare = host.Call(2, 0);
+    const int16_t prepare = host.Call(selectorPrepare, 0);
     if (prepare) return Failed("the plug-in's Prepare call " + PlainResult(prepare), prepare);
 
     struct ReserveRelease {
@@ -138,7 +144,7 @@ JobOutcome Apply(testhost::StandInHost& host, const Application& application, si
     if (application.dialogShown) answer = std::make_unique<ParametersAnswer>(application.dialog);
     LARGE_INTEGER started, ended;
     QueryPerformanceCounter(&started);
-    const int16_t start = host.Call(3, 0);
+    const int16_t start = host.Call(selectorStart, 0);
     QueryPerformanceCounter(&ended);
     ParametersReport dialog;
     if (answer) {
@@ -147,11 +153,12 @@ JobOutcome Apply(testhost::StandInHost& host, const Application& application, si
         if (shown) *shown = dialog;
         if (!dialog.failures.empty() || dialog.refused) return Failed(WhyNothingRendered(dialog));
     }
+    const int16_t expected = application.pixelsGiven ? 0 : pixelsWithheld;
+    if (start && start != expected) return Failed("the plug-in's Start call " + PlainResult(start), start);
     if (host.requestDataCalls == 0)
         return Failed(answer ? WhyNothingRendered(dialog) : "the plug-in did not ask for the pixels");
-    if (start != (application.pixelsGiven ? 0 : pixelsWithheld))
-        return Failed("the plug-in's Start call " + PlainResult(start), start);
-    const int16_t finish = host.Call(5, 0);
+    if (start != expected) return Failed("the plug-in's Start call " + PlainResult(start), start);
+    const int16_t finish = host.Call(selectorFinish, 0);
     if (finish) return Failed("the plug-in's Finish call " + PlainResult(finish), finish);
 
     JobOutcome outcome;
@@ -299,7 +306,7 @@ JobOutcome RenderJob::Render() {
     return outcome;
 }
 
-bool SettleProcess(std::string* problem) {
+bool WarmUpProcess(std::string* problem) {
     RenderJob tiny(renderprotocol::JobHeader{8, 8, 3, 0, 0, 0, 0});
     *problem = tiny.LoadProblem();
     if (!problem->empty()) return false;

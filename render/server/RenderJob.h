@@ -70,6 +70,6 @@ private:
 // picture and its working copy need (only after this does a picture near
 // the limit render job after job). False, with `problem` set, when the
 // plug-in does not load.
-bool SettleProcess(std::string* problem);
+bool WarmUpProcess(std::string* problem);
 
 }  // namespace render

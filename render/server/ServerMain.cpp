@@ -36,16 +36,8 @@ struct Channel {
         return render::WriteAll(out, head, sizeof head) && render::WriteAll(out, payload, payloadBytes);
     }
 
-    bool SendFail(int32_t resultCode, std::string text) {
-        // One line for a person: the protocol's text holds no line breaks.
-        for (char& c : text)
-            if (c == '\r' || c == '\n') c = ' ';
-        if (text.size() > rp::maxFailTextBytes) {
-            // Cut before a whole character: the text stays UTF-8.
-            size_t cut = rp::maxFailTextBytes;
-            while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
-            text.resize(cut);
-        }
+    bool SendFail(int32_t resultCode, const std::string& problem) {
+        const std::string text = rp::FailText(problem);
         const rp::FailHeader header{resultCode, static_cast<uint32_t>(text.size())};
         return Send(rp::failTag, header, text.data(), text.size());
     }
@@ -75,7 +67,7 @@ int Serve(Channel& channel) {
     std::string problem;
     // The plug-in must be found through its property list, and load, before
     // the server says it is ready.
-    if (!render::SettleProcess(&problem)) {
+    if (!render::WarmUpProcess(&problem)) {
         channel.SendFail(0, "the plug-in cannot be used: " + problem);
         return 1;
     }

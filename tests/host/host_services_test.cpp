@@ -119,8 +119,12 @@ TEST_F(HostServices, ARefusedServiceReachesTheResultCellAndTheNextCallWorks) {
 TEST_F(HostServices, AHostRefusingEveryServiceSurvivesAndIsServedOnceItStops) {
     for (const char* name : everyServiceName) host.refusedServices[name] = -2;
     for (int32_t selector : {1, 2, 3, 4, 5}) EXPECT_EQ(host.Call(selector, 0), -2) << selector;
-    const int16_t aboutCell = host.Call(0, 55);
-    EXPECT_TRUE(aboutCell == 55 || aboutCell == -2) << aboutCell;  // as far as the about box needs a service
+    // The about box looks its module up through the access service before
+    // it shows anything: the refusal comes back as the host's code.
+    const size_t askedBefore = host.acquired.size();
+    EXPECT_EQ(host.Call(0, 55), -2);
+    ASSERT_EQ(host.acquired.size(), askedBefore + 1);
+    EXPECT_EQ(host.acquired.back(), accessService);
 
     host.refusedServices.clear();
     EXPECT_EQ(host.Call(1, 0), 0);

@@ -4,7 +4,7 @@
 #include <thread>
 #include <vector>
 
-#include "effect/DropKernels.h"
+#include "effect/DirectDrops.h"
 #include "testhost/StandInHost.h"
 
 namespace runtest {

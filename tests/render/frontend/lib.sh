@@ -32,8 +32,11 @@ said_written() {
 picture() { "$picture_tool" "$@"; }
 describe() { "$picture_tool" describe "$1"; }
 
-# Pixels of two same-sized pictures that differ by more than 15 %.
+# Pixels of two same-sized pictures that differ by more than 15 %: for
+# "the drops changed it" and "about the same picture", never for equality.
 differing() { compare -metric AE -fuzz 15% "$1" "$2" null: 2>&1 | cut -d' ' -f1; }
+# Whether two pictures hold the same pixels, every sample exactly.
+identical() { [ "$(picture differ "$1" "$2")" = 0 ]; }
 
 finish() {
   [ "$failures" -eq 0 ] && echo "$(basename "$0" .sh): all cases pass"

@@ -10,7 +10,7 @@ xmp='<x:xmpmeta xmlns:x="adobe:ns:meta/">rain-test</x:xmpmeta>'
 # Turned pictures, 120 x 80 when upright, in a wide-gamut profile (Display
 # P3, not sRGB) with an EXIF artist and an XMP packet.
 inputs=()
-for orientation in 1 3 6 8; do
+for orientation in 1 2 3 4 5 6 7 8; do
   for ext in jpg png webp tif; do
     name=turned-$orientation.$ext
     picture make "$name" 120 80 --orientation "$orientation" --profile p3 --artist "Ombrel test" --xmp "$xmp" \

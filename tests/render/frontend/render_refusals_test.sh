@@ -27,6 +27,8 @@ convert rgb.png -quality 90 photo.jpg
 head -c $(($(stat -c %s photo.jpg) - 200)) photo.jpg >cut.jpg
 vips copy rgb.png photo.webp
 head -c $(($(stat -c %s photo.webp) / 2)) photo.webp >cut.webp
+# Five planes: RGBA and one more.
+vips bandjoin_const rgb.png five.tif "100 100"
 # A header of 20000 x 15000 RGB pixels (900 MB): refused from the header alone.
 printf 'P6\n20000 15000\n255\n' >huge.ppm
 head -c 1000 /dev/zero >>huge.ppm
@@ -41,15 +43,20 @@ cases=(
   "truncated PNG|cut.png|1|cut.png: is truncated: the file ends before the picture does"
   "truncated JPEG|cut.jpg|1|cut.jpg: is truncated: the file ends before the picture does"
   "truncated WebP|cut.webp|1|cut.webp: is truncated: the file ends before the picture does"
+  "five planes|five.tif|1|five.tif: has 5 planes; the plug-in renders 1 to 4 (gray, gray and alpha, RGB, RGBA)"
   "too large for 32 bits|huge.ppm|1|huge.ppm: is 20000 x 15000 pixels (300.0 megapixels) with 3 planes: too large for the 32-bit plug-in, which takes at most 268 megapixels at 3 planes"
   "unwritable extension|-o wet.bmp rgb.png|2|cannot write wet.bmp: it writes .png, .jpg, .jpeg, .tif, .tiff and .webp, chosen by the output's extension"
   "no extension|-o wet rgb.png|2|cannot write wet: it writes .png, .jpg"
   "no folder for -o|-o nowhere/wet.png rgb.png|2|cannot write nowhere/wet.png: no folder nowhere"
   "output is a folder|-o folder rgb.png|2|cannot write folder: it writes"
   "--out-dir missing|--out-dir nowhere rgb.png|2|--out-dir nowhere: no such folder"
+  "-o given twice|-o a.png -o b.png rgb.png|2|-o is given twice"
+  "-o with --out-dir|-o a.png --out-dir folder rgb.png|2|give -o for one input or --out-dir for any number, not both"
+  "--about with more|--about rgb.png|2|--about takes nothing else"
   "-o for two inputs|-o wet.png rgb.png photo.jpg|2|-o names the result of one input; for 2 inputs give --out-dir DIR"
   "amount 0 (renders nothing)|--amount 0 rgb.png|2|--amount takes a whole number from 1 to 100"
   "amount 101|--amount 101 rgb.png|2|--amount takes a whole number from 1 to 100"
+  "amount=0 as --amount 0|--amount=0 rgb.png|2|--amount takes a whole number from 1 to 100"
   "amount -5|--amount -5 rgb.png|2|--amount takes a whole number from 1 to 100"
   "size 65556 (20 in 16 bits)|--size 65556 rgb.png|2|--size takes a whole number from 1 to 100"
   "size in letters|--size abc rgb.png|2|--size takes a whole number from 1 to 100"
