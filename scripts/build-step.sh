@@ -3,6 +3,7 @@
 # tree and bring it up to date.
 #   ombrel_setup
 #   ombrel_build [--quiet] windows|native|tsan BUILD_DIR [cmake --build options...]
+#   ombrel_unless_unchanged STAMP FILE... -- COMMAND...
 # A tree is configured only when it was not configured yet by this step, or
 # was made with another configuration than the one asked for now
 # (ombrel_configure); otherwise only `cmake --build` runs, which re-runs the
@@ -99,5 +100,63 @@ ombrel_build() {
     fi
   fi
   exec {lock}>&-
+  return $status
+}
+
+# What the Windows and native trees' builds depend on besides the files of
+# the checkout: their configurations and the tools found.
+ombrel_build_settings() {
+  local kind all=
+  for kind in windows native; do
+    ombrel_configuration "$kind"
+    all+="$kind ${ombrel_making[*]} ${ombrel_settings[*]}|"
+  done
+  echo "$all$(command -v clang++ cmake | tr '\n' ' ')"
+}
+
+# Succeeds when nothing is newer than STAMP: no file or folder of the
+# checkout outside .git, out/ and the build trees, no record of the
+# configuration of the Windows and native trees (each must be there), and
+# not the package database.
+ombrel_nothing_newer() {
+  local stamp=$1 tree newer windows native
+  windows=$(ombrel_absolute "$ombrel_build_dir") native=$(ombrel_absolute "$ombrel_native_build_dir")
+  local prune=(-path "$ombrel_root/.git" -o -path "$ombrel_root/out")
+  for tree in "$ombrel_root"/build*/ "$windows" "$native" "$(ombrel_absolute "$ombrel_tsan_build_dir")"; do
+    prune+=(-o -path "${tree%/}")
+  done
+  newer=$(find "$ombrel_root" "$windows/ombrel-configuration" "$native/ombrel-configuration" /var/lib/dpkg/status \
+            \( "${prune[@]}" \) -prune -o -newer "$stamp" -print -quit) &&
+    [ -z "$newer" ]
+}
+
+# Runs COMMAND (a command's set-up and builds) unless it succeeded before
+# with the same settings, every FILE (the outputs the command needs) is
+# there and nothing of the checkout changed since: then STAMP exists and
+# nothing is newer than it. STAMP takes a time from before COMMAND started,
+# so an edit made while it ran is seen the next time; a failed COMMAND
+# leaves none. COMMAND must stop at its first failure itself: it runs where
+# `set -e` does not reach.
+ombrel_unless_unchanged() {
+  local stamp=$1 settings saved= status=0 there=1
+  shift
+  while [ $# -gt 0 ] && [ "$1" != -- ]; do
+    [ -e "$1" ] || there=
+    shift
+  done
+  shift
+  settings=$(ombrel_build_settings)
+  [ -f "$stamp" ] && IFS= read -r saved <"$stamp"
+  if [ -n "$there" ] && [ "$saved" = "$settings" ] && ombrel_nothing_newer "$stamp" 2>/dev/null; then
+    return 0
+  fi
+  rm -f "$stamp"
+  mkdir -p "$(dirname "$stamp")"
+  local next=$stamp.$$
+  echo "$settings" >"$next"
+  # A second back: file times move in steps of a clock tick.
+  touch -d '1 second ago' "$next"
+  "$@" || status=$?
+  if [ $status -eq 0 ]; then mv -f "$next" "$stamp"; else rm -f "$next"; fi
   return $status
 }

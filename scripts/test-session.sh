@@ -27,9 +27,7 @@ ombrel_session_start() {
 
   if [ "$keep" != --keep-display ] || [ -z "${DISPLAY:-}" ]; then
     OMBREL_DISPLAY_FILE=$(mktemp)
-    # -noreset: the server would otherwise reset whenever its last client
-    # leaves, refusing the connections of tests that start at that moment.
-    Xvfb -displayfd 7 -screen 0 1280x1024x24 -nolisten tcp -noreset 7>"$OMBREL_DISPLAY_FILE" >/dev/null 2>&1 &
+    "$(dirname "${BASH_SOURCE[0]}")/xvfb-private" 7 7>"$OMBREL_DISPLAY_FILE" >/dev/null 2>&1 &
     OMBREL_XVFB_PID=$!
     local n
     for n in $(seq 100); do

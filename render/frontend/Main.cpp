@@ -80,7 +80,7 @@ std::string MegapixelLimit(int planes) {
 }
 
 int ShowAbout(const Places& places) {
-    DisplayLease lease(places.prefix);
+    DisplayLease lease(places);
     std::string display, problem;
     if (!lease.Personal(display, problem)) return Refuse(problem, 1);
     if (!PrepareRenderPrefix(places, display, problem)) return Refuse(problem, 1);
@@ -148,7 +148,7 @@ int main(int argc, char** argv) {
 
     Trace("inputs checked");
     if (!jobs.empty()) {
-        DisplayLease lease(places.prefix);
+        DisplayLease lease(places);
         ServerLink link;
         std::string display;
         if (!(line.interactive ? lease.Personal(display, problem) : lease.Shared(display, problem)) ||
