@@ -228,7 +228,7 @@ bool Receive(const Sent& sent, ServerLink& link, const CommandLine& line, Report
     if (!temp.Opened() ||
         !WritePicture(pixels, sent.metadata, job.target.format, line.quality, temp.Descriptor(), notes, problem) ||
         !temp.Commit(problem)) {
-        report.Failed(job.index, job.input, problem);
+        report.Failed(job.index, job.input, "cannot write " + job.target.path + ": " + problem);
         return false;
     }
     Trace("result written", job.index);

@@ -13,6 +13,8 @@
 #include <vips/vips8>
 
 #include "render/frontend/FileEnds.h"
+#include "render/frontend/FileTarget.h"
+#include "render/frontend/ResultMetadata.h"
 
 namespace frontend {
 
@@ -260,16 +262,18 @@ bool DecodePicture(const std::string& path, Pixels& pixels, Metadata& metadata, 
     return true;
 }
 
-bool WritePicture(const Pixels& pixels, const Metadata& metadata, OutputFormat format, int quality, int fd,
+bool WritePicture(const Pixels& pixels, const Metadata& input, OutputFormat format, int quality, int fd,
                   std::string& notes, std::string& problem) {
+    FileTarget file(fd, format == OutputFormat::png);
     try {
         VImage image = VImage::new_from_memory(pixels.data.get(), pixels.Bytes(), pixels.width, pixels.height,
                                                pixels.planes, VIPS_FORMAT_UCHAR);
         image = image.copy(VImage::option()
                                ->set("interpretation", pixels.planes <= 2 ? VIPS_INTERPRETATION_B_W
                                                                            : VIPS_INTERPRETATION_sRGB)
-                               ->set("xres", metadata.xres > 0 ? metadata.xres : 1.0)
-                               ->set("yres", metadata.yres > 0 ? metadata.yres : 1.0));
+                               ->set("xres", input.xres > 0 ? input.xres : 1.0)
+                               ->set("yres", input.yres > 0 ? input.yres : 1.0));
+        const Metadata metadata = MetadataForResult(input, image);
         SetBlob(image, VIPS_META_ICC_NAME, metadata.icc);
         SetBlob(image, VIPS_META_EXIF_NAME, metadata.exif);
         SetBlob(image, VIPS_META_XMP_NAME, metadata.xmp);
@@ -281,7 +285,7 @@ bool WritePicture(const Pixels& pixels, const Metadata& metadata, OutputFormat f
             notes += "; alpha flattened onto white (JPEG holds none)";
         }
         const int q = quality ? quality : defaultQuality;
-        vips::VTarget target = vips::VTarget::new_to_descriptor(fd);
+        vips::VTarget& target = file.Target();
         switch (format) {
             case OutputFormat::png: image.pngsave_target(target); break;
             case OutputFormat::jpeg: image.jpegsave_target(target, VImage::option()->set("Q", q)); break;
@@ -293,7 +297,9 @@ bool WritePicture(const Pixels& pixels, const Metadata& metadata, OutputFormat f
             case OutputFormat::webp: image.webpsave_target(target, VImage::option()->set("Q", q)); break;
         }
     } catch (const VError& e) {
-        problem = "cannot be written: " + FirstLine(e.what());
+        // The system's words when the file would take no more; libvips'
+        // own otherwise.
+        problem = file.Error().empty() ? FirstLine(e.what()) : file.Error();
         vips_error_clear();
         return false;
     }

@@ -47,8 +47,10 @@ bool DecodePicture(const std::string& path, Pixels& pixels, Metadata& metadata, 
 // there is no memory for them.
 Pixels AllocatePixels(int width, int height, int planes);
 
-// Writes `pixels` in `format` to the open file `fd`; `notes` gets what the
-// format changed (a JPEG holds no alpha plane).
+// Writes `pixels` in `format` to the open file `fd`, with the metadata of
+// the input they were rendered from made true of them (ResultMetadata.h);
+// `notes` gets what the format changed (a JPEG holds no alpha plane),
+// `problem` why the file could not be written.
 bool WritePicture(const Pixels& pixels, const Metadata& metadata, OutputFormat format, int quality, int fd,
                   std::string& notes, std::string& problem);
 

@@ -44,7 +44,7 @@ TempFile::TempFile(const std::string& target, std::string& problem) : target_(ta
     std::lock_guard<std::mutex> hold(registryLock);
     fd_ = mkostemp(&pattern[0], O_CLOEXEC);
     if (fd_ < 0) {
-        problem = std::string("cannot write beside ") + target + ": " + std::strerror(errno);
+        problem = std::strerror(errno);
         return;
     }
     fchmod(fd_, mode);
@@ -64,12 +64,12 @@ bool TempFile::Commit(std::string& problem) {
     const int fd = fd_;
     fd_ = -1;
     if (close(fd) != 0) {
-        problem = std::string("cannot write ") + target_ + ": " + std::strerror(errno);
+        problem = std::strerror(errno);
         return false;
     }
     std::lock_guard<std::mutex> hold(registryLock);
     if (rename(path_.c_str(), target_.c_str()) != 0) {
-        problem = std::string("cannot write ") + target_ + ": " + std::strerror(errno);
+        problem = std::strerror(errno);
         return false;
     }
     Registry().erase(path_);
