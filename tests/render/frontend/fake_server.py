@@ -7,13 +7,15 @@ Wine. FAKE_SERVER says how it goes wrong:
   echo            greets, answers every job with its own pixels, exits 0
   fail-greeting   sends FAIL instead of HELO, exits 1
   exit-silently   says something on stderr and exits 3 before greeting
-  other-size      greets, answers the first job with a picture one pixel wider
+  other-size      greets, answers the first job with a picture one pixel wider,
+                  then waits to be stopped
   fail-code       greets, answers each job with FAIL and the plug-in's -108
   exit-after-all  like echo, but exits 5 once every job is answered
 """
 import os
 import struct
 import sys
+import time
 
 MAX_IMAGE_BYTES = 768 << 20
 HELO, JOB, DONE, FAIL, BYE = (t.encode() for t in ("HELO", "JOB_", "DONE", "FAIL", "BYE_"))
@@ -61,7 +63,11 @@ while True:
         fail(-108, "the plug-in's Start call ran out of memory")
         continue
     if mode == "other-size":
+        # One wrong answer, then it stays (as a broken server may) until
+        # the front end stops it: its own exit is no part of the case.
         width += 1
-        pixels = bytes(width * height * planes)
+        send(DONE, struct.pack("<IIIiiIdd", width, height, planes, 40, 20, 0, 12.5, 10.0), bytes(width * height * planes))
+        time.sleep(60)
+        sys.exit(0)
     send(DONE, struct.pack("<IIIiiIddd", width, height, planes, amount or 40, size or 20, 0, 12.5, 10.0, 0.0), pixels)
 sys.exit(5 if mode == "exit-after-all" else 0)
