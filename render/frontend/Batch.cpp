@@ -21,6 +21,7 @@ struct Sent {
     const Job* job = nullptr;
     bool sent = false;        // the server has it, and answers it
     std::string problem;      // why not, when not
+    bool linkDown = false;    // not sent because the link was down, not for the picture's own sake
     Metadata metadata;
     std::string notes;
 };
@@ -111,6 +112,7 @@ void SendAll(const std::vector<Job>& jobs, const CommandLine& line, ServerLink& 
         Pixels pixels;
         if (!linkUp) {
             sent.problem = notRendered();
+            sent.linkDown = true;
             queue.Push(std::move(sent));
             continue;
         }
@@ -132,6 +134,7 @@ void SendAll(const std::vector<Job>& jobs, const CommandLine& line, ServerLink& 
         header.amount = line.amount;
         header.size = line.size;
         header.flags = line.interactive ? rp::personAnswersFlag : 0;
+        header.pattern = PatternOf(line, job.index);
         // The limit was checked from the header before anything started; a
         // decoder that delivers another size than its header said is caught
         // here, before the server would refuse the job and end.
@@ -140,12 +143,14 @@ void SendAll(const std::vector<Job>& jobs, const CommandLine& line, ServerLink& 
             sent.problem = "decoded to another size than its header says";
         } else if (!linkUp) {  // the server did not greet, or has stopped
             sent.problem = notRendered();
+            sent.linkDown = true;
         } else {
             const uint32_t tag = rp::jobTag;
             linkUp = link.Write(&tag, sizeof tag) && link.Write(&header, sizeof header) &&
                      link.Write(pixels.data.get(), pixels.Bytes());
             sent.sent = linkUp;
             Trace("sent", job.index);
+            sent.linkDown = !linkUp;
             if (!linkUp) sent.problem = link.WhyStopped();
         }
         pixels = Pixels();
@@ -169,6 +174,13 @@ std::string Milliseconds(double ms) {
     char text[32];
     std::snprintf(text, sizeof text, "%.1f ms", ms);
     return text;
+}
+
+// Past the first pattern, which one and what reaching it took.
+std::string PatternNote(const CommandLine& line, int index, const rp::DoneHeader& done) {
+    const uint32_t pattern = PatternOf(line, index);
+    if (pattern <= 1) return "";
+    return ", pattern " + std::to_string(pattern) + " (reached in " + Milliseconds(done.patternMilliseconds) + ")";
 }
 
 // Reads the server's answer to one job and writes its result. False when
@@ -224,8 +236,8 @@ bool Receive(const Sent& sent, ServerLink& link, const CommandLine& line, Report
     report.Written(job.index, job.input + " -> " + job.target.path + ": " + std::to_string(done.width) + " x " +
                                   std::to_string(done.height) + " pixels, " + std::to_string(planes) + " plane" +
                                   (planes == 1 ? "" : "s") + "; amount " + std::to_string(done.amount) +
-                                  ", size " + std::to_string(done.size) + "; Start took " +
-                                  Milliseconds(done.startMilliseconds) + ", " +
+                                  ", size " + std::to_string(done.size) + PatternNote(line, job.index, done) +
+                                  "; Start took " + Milliseconds(done.startMilliseconds) + ", " +
                                   Milliseconds(done.renderMilliseconds) + " of it rendering" + notes);
     return true;
 }
@@ -268,8 +280,11 @@ void RenderJobs(const std::vector<Job>& jobs, const CommandLine& line, ServerLin
     for (size_t i = 0; i < jobs.size(); ++i, finished.One()) {
         const Sent sent = queue.Pop();
         if (!sent.sent) {
+            // When the receiving side knows why the link went down (it may
+            // have stopped the server itself), that is the reason, whatever
+            // the sending side saw of it.
             report.Failed(sent.job->index, sent.job->input,
-                          !linkUp && sent.problem.empty() ? "not rendered: " + whyNot : sent.problem);
+                          !linkUp && sent.linkDown ? "not rendered: " + whyNot : sent.problem);
             continue;
         }
         if (!linkUp) {

@@ -50,12 +50,12 @@ if mode == "exit-silently":
     sys.stderr.write("fake server: gave up before greeting\n")
     sys.exit(3)
 
-send(HELO, struct.pack("<IIQ", 1, 0, MAX_IMAGE_BYTES))
+send(HELO, struct.pack("<IIQ", 2, 0, MAX_IMAGE_BYTES))
 while True:
     tag = read(4)
     if tag is None or tag == BYE:
         break
-    width, height, planes, amount, size, flags = struct.unpack("<IIIiiI", read(24))
+    width, height, planes, amount, size, flags, pattern = struct.unpack("<IIIiiII", read(28))
     pixels = read(width * height * planes)
     if mode == "fail-code":
         fail(-108, "the plug-in's Start call ran out of memory")
@@ -63,5 +63,5 @@ while True:
     if mode == "other-size":
         width += 1
         pixels = bytes(width * height * planes)
-    send(DONE, struct.pack("<IIIiiIdd", width, height, planes, amount or 40, size or 20, 0, 12.5, 10.0), pixels)
+    send(DONE, struct.pack("<IIIiiIddd", width, height, planes, amount or 40, size or 20, 0, 12.5, 10.0, 0.0), pixels)
 sys.exit(5 if mode == "exit-after-all" else 0)

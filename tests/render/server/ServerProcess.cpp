@@ -129,8 +129,9 @@ DWORD ServerProcess::WaitForExit(DWORD ms) {
     return status;
 }
 
-PatternJob MakeJob(uint32_t width, uint32_t height, uint32_t planes, int32_t amount, int32_t size, uint32_t flags) {
-    PatternJob job{{width, height, planes, amount, size, flags}, {}};
+PatternJob MakeJob(uint32_t width, uint32_t height, uint32_t planes, int32_t amount, int32_t size, uint32_t flags,
+                   uint32_t pattern) {
+    PatternJob job{{width, height, planes, amount, size, flags, pattern}, {}};
     job.pixels = testhost::Document::Pattern(static_cast<int32_t>(width), static_cast<int32_t>(height),
                                              static_cast<int32_t>(planes))
                      .pixels;

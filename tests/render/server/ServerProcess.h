@@ -57,6 +57,6 @@ struct PatternJob {
     std::vector<uint8_t> pixels;
 };
 PatternJob MakeJob(uint32_t width, uint32_t height, uint32_t planes, int32_t amount = 0, int32_t size = 0,
-                   uint32_t flags = 0);
+                   uint32_t flags = 0, uint32_t pattern = 0);
 
 }  // namespace rendertest
