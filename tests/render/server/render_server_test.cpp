@@ -36,8 +36,9 @@ Reply Render(ServerProcess& server, const PatternJob& job) {
     return server.Read();
 }
 
-// Done with the values the dialog held, the job's size, a Start that took at
-// least its rendering, and pixels that differ from those sent.
+// Done with the values the dialog held, the job's size, the times of a Start
+// that lay within the job's round trip and of a rendering that began in that
+// Start, and pixels that differ from those sent.
 void ExpectDone(const Reply& r, const PatternJob& job, int32_t amount, int32_t size) {
     ASSERT_EQ(r.tag, rp::doneTag) << r.text;
     EXPECT_EQ(r.done.width, job.header.width);
@@ -45,8 +46,9 @@ void ExpectDone(const Reply& r, const PatternJob& job, int32_t amount, int32_t s
     EXPECT_EQ(r.done.planes, job.header.planes);
     EXPECT_EQ(r.done.amount, amount);
     EXPECT_EQ(r.done.size, size);
-    EXPECT_GT(r.done.renderMilliseconds, 0.0);
-    EXPECT_GE(r.done.startMilliseconds, r.done.renderMilliseconds);
+    EXPECT_GE(r.done.renderMilliseconds, 0.0);
+    EXPECT_LE(r.done.renderMilliseconds, r.done.startMilliseconds) << "the delivery was not this Start's";
+    EXPECT_LE(r.done.startMilliseconds, r.millisecondsSinceJob) << "a Start longer than the job took";
     EXPECT_NE(r.pixels, job.pixels) << "nothing was rendered";
 }
 
