@@ -224,7 +224,7 @@ bool Receive(const Sent& sent, ServerLink& link, const CommandLine& line, Report
     }
     Trace("result received", job.index);
     std::string problem, notes = sent.notes;
-    TempFile temp(job.target.path, problem);
+    TempFile temp(job.target.file, problem);
     if (!temp.Opened() ||
         !WritePicture(pixels, sent.metadata, job.target.format, line.quality, temp.Descriptor(), notes, problem) ||
         !temp.Commit(problem)) {

@@ -13,6 +13,7 @@
 #include <vips/vips8>
 
 #include "render/frontend/FileEnds.h"
+#include "render/frontend/FileKinds.h"
 #include "render/frontend/FileTarget.h"
 #include "render/frontend/ResultMetadata.h"
 
@@ -48,8 +49,16 @@ std::string PlainDecodeCause(const std::string& vipsMessage) {
 }
 
 // The file on its own, before libvips: the reasons a user can act on.
+// Only a regular file is opened: opening a named pipe waits for a writer,
+// and a device may never end.
 bool CheckFile(const std::string& path, std::string& problem) {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        problem = std::string("is ") + KindOf(st.st_mode) + ", not a picture";
+        return false;
+    }
+    // Not blocking, should it have become a pipe since.
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         const int e = errno;
         if (e == ENOENT) problem = "no such file";
@@ -57,11 +66,9 @@ bool CheckFile(const std::string& path, std::string& problem) {
         else problem = std::string("cannot be opened: ") + std::strerror(e);
         return false;
     }
-    struct stat st;
     bool ok = fstat(fd, &st) == 0;
     if (!ok) problem = std::string("cannot be read: ") + std::strerror(errno);
-    else if (S_ISDIR(st.st_mode)) problem = "is a folder, not a picture", ok = false;
-    else if (!S_ISREG(st.st_mode)) problem = "is not a regular file", ok = false;
+    else if (!S_ISREG(st.st_mode)) problem = std::string("is ") + KindOf(st.st_mode) + ", not a picture", ok = false;
     else if (st.st_size == 0) problem = "is empty", ok = false;
     if (ok) {
         void* bytes = mmap(nullptr, size_t(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
