@@ -1,10 +1,12 @@
 #!/usr/bin/env python3
-"""Draws the engine's drawing time against its thread count, one line per
-picture size, from the RESULT lines that ./bench.sh keeps when
-OMBREL_BENCH_RESULTS names a file:
+"""Draws the Start call's time against the cores it may use (the plug-in's
+share, the second Start of a load: tables warm), one line per picture size,
+from the RESULT lines that ./bench.sh keeps when OMBREL_BENCH_RESULTS names
+a file; with --engine, ScatterDrops' time against its thread count instead:
 
     OMBREL_BENCH_RESULTS=build/bench-results.txt ./bench.sh
-    scripts/plot-bench.py build/bench-results.txt docs/threads.svg
+    scripts/plot-bench.py build/bench-results.txt docs/start-by-cores.svg
+    scripts/plot-bench.py --engine build/bench-results.txt docs/engine-by-threads.svg
 
 The figure is an SVG written here (no plotting library needed); each point
 is the median of a measurement's runs, in milliseconds, on a log scale."""
@@ -21,27 +23,27 @@ CASES = {  # as bench/drops_bench.cpp names them
 COLOURS = ["#1f77b4", "#d62728", "#2ca02c", "#9467bd", "#ff7f0e"]
 
 
-def read(path):
-    """{case: {threads: milliseconds}} from the engine-N rows; engine-all
-    counts as the thread count its note gives, or is left out."""
+def read(path, prefix):
+    """{case: {threads: milliseconds}} from the rows PREFIX + N (start-second@N
+    for the Start call on N cores, engine-N for ScatterDrops on N threads)."""
     series = {}
     for line in open(path, encoding="utf-8", errors="replace"):
         words = line.split()
-        if len(words) < 4 or words[0] != "RESULT" or not words[2].startswith("engine-"):
+        if len(words) < 4 or words[0] != "RESULT" or not words[2].startswith(prefix):
             continue
-        which = words[2][len("engine-"):]
+        which = words[2][len(prefix):]
         if not which.isdigit():
             continue
         series.setdefault(words[1], {})[int(which)] = 1000 * float(words[3])
     return series
 
 
-def svg(series, title):
+def svg(series, title, across):
     width, height, left, right, top, bottom = 720, 420, 70, 230, 40, 50
     threads = sorted({t for points in series.values() for t in points})
     values = [v for points in series.values() for v in points.values() if v > 0]
     if not threads or not values:
-        sys.exit("plot-bench: no engine-N rows in the results")
+        sys.exit("plot-bench: no such rows in the results")
     low, high = math.floor(math.log10(min(values))), math.ceil(math.log10(max(values)))
     if high == low:
         high += 1
@@ -64,7 +66,7 @@ def svg(series, title):
     for t in threads:
         out.append(f'<line x1="{x(t):.1f}" x2="{x(t):.1f}" y1="{top}" y2="{top + plot_h}" stroke="#eee"/>')
         out.append(f'<text x="{x(t):.1f}" y="{top + plot_h + 18}" text-anchor="middle">{t}</text>')
-    out.append(f'<text x="{left + plot_w / 2}" y="{height - 10}" text-anchor="middle">threads</text>')
+    out.append(f'<text x="{left + plot_w / 2}" y="{height - 10}" text-anchor="middle">{across}</text>')
     known = [c for c in CASES if c in series] + sorted(c for c in series if c not in CASES)
     for i, case in enumerate(known):
         colour = COLOURS[i % len(COLOURS)]
@@ -83,11 +85,20 @@ def svg(series, title):
 
 
 def main():
-    if len(sys.argv) not in (3, 4):
-        sys.exit("usage: plot-bench.py RESULTS OUT.svg [TITLE]")
-    title = sys.argv[3] if len(sys.argv) == 4 else "ScatterDrops: median drawing time by threads"
-    with open(sys.argv[2], "w", encoding="utf-8") as out:
-        out.write(svg(read(sys.argv[1]), title))
+    args = sys.argv[1:]
+    engine = bool(args) and args[0] == "--engine"
+    if engine:
+        args = args[1:]
+    if len(args) not in (2, 3):
+        sys.exit("usage: plot-bench.py [--engine] RESULTS OUT.svg [TITLE]")
+    if engine:
+        prefix, across, title = "engine-", "threads", "ScatterDrops: median drawing time by threads"
+    else:
+        prefix, across, title = "start-second@", "cores", "Start through the DLL: median time by cores (host delivery left out)"
+    if len(args) == 3:
+        title = args[2]
+    with open(args[1], "w", encoding="utf-8") as out:
+        out.write(svg(read(args[0], prefix), title, across))
 
 
 if __name__ == "__main__":

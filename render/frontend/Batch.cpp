@@ -23,8 +23,8 @@ struct Sent {
     const Job* job = nullptr;
     bool sent = false;        // the server has it, and answers it
     bool withdrawn = false;   // sent, but its file failed partway: the answer is a FAIL
-    bool linkBroke = false;   // not sent because the link broke while it went
     std::string problem;      // why not, or why withdrawn
+    bool linkDown = false;    // not sent because the link was down, not for the picture's own sake
     Metadata metadata;
     std::string notes;
 };
@@ -110,6 +110,7 @@ void SendAll(const std::vector<Job>& jobs, const CommandLine& line, ServerLink& 
         sent.job = &job;
         if (!linkUp) {
             sent.problem = notRendered();
+            sent.linkDown = true;
             queue.Push(std::move(sent));
             continue;
         }
@@ -132,6 +133,7 @@ void SendAll(const std::vector<Job>& jobs, const CommandLine& line, ServerLink& 
             header.amount = line.amount;
             header.size = line.size;
             header.flags = line.interactive ? rp::personAnswersFlag : 0;
+            header.pattern = PatternOf(line, job.index);
             sender.Begin(header);
             return true;
         };
@@ -143,7 +145,7 @@ void SendAll(const std::vector<Job>& jobs, const CommandLine& line, ServerLink& 
         sent.withdrawn = sent.sent && !sender.Kept();
         sent.problem = decodeProblem.empty() ? sender.Problem() : decodeProblem;
         linkUp = sender.LinkUp();
-        sent.linkBroke = !sent.sent && !linkUp && decodeProblem.empty();
+        sent.linkDown = !sent.sent && !linkUp && decodeProblem.empty();
         greetingFailed = sender.NeverGreeted();
         if (sent.sent) Trace("sent", job.index);
         queue.Push(std::move(sent));
@@ -166,6 +168,13 @@ std::string Milliseconds(double ms) {
     char text[32];
     std::snprintf(text, sizeof text, "%.1f ms", ms);
     return text;
+}
+
+// Past the first pattern, which one and what reaching it took.
+std::string PatternNote(const CommandLine& line, int index, const rp::DoneHeader& done) {
+    const uint32_t pattern = PatternOf(line, index);
+    if (pattern <= 1) return "";
+    return ", pattern " + std::to_string(pattern) + " (reached in " + Milliseconds(done.patternMilliseconds) + ")";
 }
 
 // Reads the server's answer to one job and writes its result. False when
@@ -212,7 +221,7 @@ bool Receive(const Sent& sent, ServerLink& link, const CommandLine& line, Report
         if (received) Trace("result received", job.index);
     });
     std::string problem, notes = sent.notes;
-    TempFile temp(job.target.path, problem);
+    TempFile temp(job.target.file, problem);
     const bool encoded = temp.Opened() && WritePicture(pixels, sent.metadata, job.target.format, line.quality,
                                                        temp.Descriptor(), notes, problem);
     reader.join();
@@ -222,7 +231,7 @@ bool Receive(const Sent& sent, ServerLink& link, const CommandLine& line, Report
         return false;
     }
     if (!encoded || !temp.Commit(problem)) {
-        report.Failed(job.index, job.input, problem);
+        report.Failed(job.index, job.input, "cannot write " + job.target.path + ": " + problem);
         return false;
     }
     Trace("result written", job.index);
@@ -230,8 +239,8 @@ bool Receive(const Sent& sent, ServerLink& link, const CommandLine& line, Report
     report.Written(job.index, job.input + " -> " + job.target.path + ": " + std::to_string(done.width) + " x " +
                                   std::to_string(done.height) + " pixels, " + std::to_string(planes) + " plane" +
                                   (planes == 1 ? "" : "s") + "; amount " + std::to_string(done.amount) +
-                                  ", size " + std::to_string(done.size) + "; Start took " +
-                                  Milliseconds(done.startMilliseconds) + ", " +
+                                  ", size " + std::to_string(done.size) + PatternNote(line, job.index, done) +
+                                  "; Start took " + Milliseconds(done.startMilliseconds) + ", " +
                                   Milliseconds(done.renderMilliseconds) + " of it rendering" + notes);
     return true;
 }
@@ -274,11 +283,11 @@ void RenderJobs(const std::vector<Job>& jobs, const CommandLine& line, ServerLin
     for (size_t i = 0; i < jobs.size(); ++i, finished.One()) {
         const Sent sent = queue.Pop();
         if (!sent.sent) {
-            // A link this side found broken (or broke itself) has its reason
-            // here: the sending side only saw the pipe close.
+            // When the receiving side knows why the link went down (it may
+            // have stopped the server itself), that is the reason, whatever
+            // the sending side saw of it.
             report.Failed(sent.job->index, sent.job->input,
-                          !linkUp && (sent.problem.empty() || sent.linkBroke) ? "not rendered: " + whyNot
-                                                                              : sent.problem);
+                          !linkUp && sent.linkDown ? "not rendered: " + whyNot : sent.problem);
             continue;
         }
         if (!linkUp) {

@@ -13,6 +13,9 @@
 #include <vips/vips8>
 
 #include "render/frontend/FileEnds.h"
+#include "render/frontend/FileKinds.h"
+#include "render/frontend/FileTarget.h"
+#include "render/frontend/ResultMetadata.h"
 #include "render/frontend/StreamedRows.h"
 
 namespace frontend {
@@ -47,8 +50,16 @@ std::string PlainDecodeCause(const std::string& vipsMessage) {
 }
 
 // The file on its own, before libvips: the reasons a user can act on.
+// Only a regular file is opened: opening a named pipe waits for a writer,
+// and a device may never end.
 bool CheckFile(const std::string& path, std::string& problem) {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        problem = std::string("is ") + KindOf(st.st_mode) + ", not a picture";
+        return false;
+    }
+    // Not blocking, should it have become a pipe since.
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         const int e = errno;
         if (e == ENOENT) problem = "no such file";
@@ -56,11 +67,9 @@ bool CheckFile(const std::string& path, std::string& problem) {
         else problem = std::string("cannot be opened: ") + std::strerror(e);
         return false;
     }
-    struct stat st;
     bool ok = fstat(fd, &st) == 0;
     if (!ok) problem = std::string("cannot be read: ") + std::strerror(errno);
-    else if (S_ISDIR(st.st_mode)) problem = "is a folder, not a picture", ok = false;
-    else if (!S_ISREG(st.st_mode)) problem = "is not a regular file", ok = false;
+    else if (!S_ISREG(st.st_mode)) problem = std::string("is ") + KindOf(st.st_mode) + ", not a picture", ok = false;
     else if (st.st_size == 0) problem = "is empty", ok = false;
     if (ok) {
         void* bytes = mmap(nullptr, size_t(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
@@ -253,16 +262,18 @@ bool DecodePicture(const std::string& path, const PixelsTo& to, Metadata& metada
     return true;
 }
 
-bool WritePicture(const ArrivingPixels& pixels, const Metadata& metadata, OutputFormat format, int quality, int fd,
+bool WritePicture(const ArrivingPixels& pixels, const Metadata& input, OutputFormat format, int quality, int fd,
                   std::string& notes, std::string& problem) {
+    FileTarget file(fd, format == OutputFormat::png);
     try {
         VImage image = ImageOfArrivingRows(pixels);
         const int planes = pixels.Planes();
         image = image.copy(VImage::option()
                                ->set("interpretation", planes <= 2 ? VIPS_INTERPRETATION_B_W
                                                                     : VIPS_INTERPRETATION_sRGB)
-                               ->set("xres", metadata.xres > 0 ? metadata.xres : 1.0)
-                               ->set("yres", metadata.yres > 0 ? metadata.yres : 1.0));
+                               ->set("xres", input.xres > 0 ? input.xres : 1.0)
+                               ->set("yres", input.yres > 0 ? input.yres : 1.0));
+        const Metadata metadata = MetadataForResult(input, image);
         SetBlob(image, VIPS_META_ICC_NAME, metadata.icc);
         SetBlob(image, VIPS_META_EXIF_NAME, metadata.exif);
         SetBlob(image, VIPS_META_XMP_NAME, metadata.xmp);
@@ -274,7 +285,7 @@ bool WritePicture(const ArrivingPixels& pixels, const Metadata& metadata, Output
             notes += "; alpha flattened onto white (JPEG holds none)";
         }
         const int q = quality ? quality : defaultQuality;
-        vips::VTarget target = vips::VTarget::new_to_descriptor(fd);
+        vips::VTarget& target = file.Target();
         switch (format) {
             case OutputFormat::png: image.pngsave_target(target); break;
             case OutputFormat::jpeg: image.jpegsave_target(target, VImage::option()->set("Q", q)); break;
@@ -286,7 +297,9 @@ bool WritePicture(const ArrivingPixels& pixels, const Metadata& metadata, Output
             case OutputFormat::webp: image.webpsave_target(target, VImage::option()->set("Q", q)); break;
         }
     } catch (const VError& e) {
-        problem = "cannot be written: " + FirstLine(e.what());
+        // The system's words when the file would take no more; libvips'
+        // own otherwise.
+        problem = file.Error().empty() ? FirstLine(e.what()) : file.Error();
         vips_error_clear();
         return false;
     }

@@ -48,8 +48,9 @@ bool DecodePicture(const std::string& path, const PixelsTo& to, Metadata& metada
                    std::string& problem);
 
 // Writes `pixels` in `format` to the open file `fd`, each row as soon as it
-// has arrived; `notes` gets what the format changed (a JPEG holds no alpha
-// plane).
+// has arrived, with the metadata of the input they were rendered from made
+// true of them (ResultMetadata.h); `notes` gets what the format changed (a
+// JPEG holds no alpha plane), `problem` why the file could not be written.
 bool WritePicture(const ArrivingPixels& pixels, const Metadata& metadata, OutputFormat format, int quality, int fd,
                   std::string& notes, std::string& problem);
 

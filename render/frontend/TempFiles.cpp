@@ -11,6 +11,9 @@
 #include <mutex>
 #include <set>
 
+#include "render/frontend/ExistingResult.h"
+#include "render/frontend/Paths.h"
+
 namespace frontend {
 
 namespace {
@@ -36,18 +39,21 @@ mode_t NewFileMode() {
 }  // namespace
 
 TempFile::TempFile(const std::string& target, std::string& problem) : target_(target) {
-    const auto slash = target.find_last_of('/');
-    const std::string folder = slash == std::string::npos ? "" : target.substr(0, slash + 1);
-    const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-    std::string pattern = folder + "." + name + ".ombrel-XXXXXX";
+    const std::string folder = FolderOf(target);
+    // A name as long as the file system takes must still be writable: the
+    // hidden name beside it keeps only as much of it as fits.
+    const std::string mark = ".ombrel-XXXXXX";
+    const size_t room = LongestNameIn(folder) - 1 - mark.size();
+    std::string pattern = folder + "/." + CutName(NameOf(target), room) + mark;
     const mode_t mode = NewFileMode();
     std::lock_guard<std::mutex> hold(registryLock);
     fd_ = mkostemp(&pattern[0], O_CLOEXEC);
     if (fd_ < 0) {
-        problem = std::string("cannot write beside ") + target + ": " + std::strerror(errno);
+        problem = std::strerror(errno);
         return;
     }
     fchmod(fd_, mode);
+    KeepReplacedAttributes(fd_, target);
     path_ = pattern;
     Registry().insert(path_);
 }
@@ -64,12 +70,12 @@ bool TempFile::Commit(std::string& problem) {
     const int fd = fd_;
     fd_ = -1;
     if (close(fd) != 0) {
-        problem = std::string("cannot write ") + target_ + ": " + std::strerror(errno);
+        problem = std::strerror(errno);
         return false;
     }
     std::lock_guard<std::mutex> hold(registryLock);
     if (rename(path_.c_str(), target_.c_str()) != 0) {
-        problem = std::string("cannot write ") + target_ + ": " + std::strerror(errno);
+        problem = std::strerror(errno);
         return false;
     }
     Registry().erase(path_);

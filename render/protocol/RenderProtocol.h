@@ -24,7 +24,7 @@
 
 namespace renderprotocol {
 
-constexpr uint32_t protocolVersion = 2;
+constexpr uint32_t protocolVersion = 3;
 
 // The largest width x height x planes the 32-bit server takes (768 MiB:
 // 201 megapixels RGBA, 268 RGB). It holds the image twice, the document and
@@ -68,6 +68,11 @@ struct JobHeader {
     uint32_t planes;  // 1 gray, 2 gray+alpha, 3 RGB, 4 RGBA
     int32_t amount, size;  // typed into the dialog; 0 leaves the value it shows
     uint32_t flags;        // with personAnswersFlag nothing is typed: amount and size are not used
+    // Which application of the filter in one load of the plug-in the
+    // picture gets the drops of: 1 (or 0) the first, as after a fresh load;
+    // K the K-th, every earlier one with the same amount and size on a
+    // picture of the same size.
+    uint32_t pattern;
 };
 
 struct DoneHeader {
@@ -76,6 +81,7 @@ struct DoneHeader {
     uint32_t reserved;     // 0
     double startMilliseconds;   // the whole Start call
     double renderMilliseconds;  // Start without the dialog
+    double patternMilliseconds;  // reaching the job's pattern before that Start; 0 for the first
 };
 
 struct FailHeader {
@@ -87,8 +93,8 @@ struct FailHeader {
 
 static_assert(sizeof(uint32_t) == 4 && sizeof(double) == 8, "the wire sizes");
 static_assert(sizeof(HelloHeader) == 16, "HELO header");
-static_assert(sizeof(JobHeader) == 24, "JOB_ header");
-static_assert(sizeof(DoneHeader) == 40, "DONE header");
+static_assert(sizeof(JobHeader) == 28, "JOB_ header");
+static_assert(sizeof(DoneHeader) == 48, "DONE header");
 static_assert(sizeof(FailHeader) == 8, "FAIL header");
 static_assert(maxImageBytes < (uint64_t{1} << 31), "rows x stride must stay below 2^31 for the plug-in");
 

@@ -98,6 +98,7 @@ int Serve(Channel& channel) {
             return 1;
         }
         render::RenderJob renderJob(job);
+        renderJob.ReachPattern();
         const bool held = renderJob.HoldPicture();
         const render::ReadResult pixelsRead = held ? render::ReadExactly(channel.in, renderJob.Pixels(), renderJob.Bytes())
                                                    : render::Skip(channel.in, renderJob.Bytes());

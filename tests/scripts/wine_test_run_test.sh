@@ -4,24 +4,16 @@
 # the status each case gives. The runner's own files are linked into a folder
 # beside the stand-in, so the runner under test is the real one.
 #   wine_test_run_test.sh SCRIPTS_DIR
-set -uo pipefail
 scripts=$(cd "$1" && pwd)
-work=$(mktemp -d "${TMPDIR:-/tmp}/ombrel-wine-test-run.XXXXXX")
-trap 'rm -rf "$work"' EXIT
+source "$(dirname "$0")/lib.sh"
 mkdir "$work/runner" "$work/tree"
 ln -s "$scripts/wine-test-run" "$scripts/gtest-all-passed" "$work/runner/"
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
-# The stand-in: try K follows line K of $FAKE_PLAN, "PASSED FAILED SKIPPED
+# The stand-in: each try is a line of the plan, "PASSED FAILED SKIPPED
 # REPORT STATUS". REPORT is "xml" (the report is written), "none" (it is not)
 # or "cut" (the program stops before its summary and report).
-cat >"$work/runner/wine-run" <<'EOF'
-#!/usr/bin/env bash
-try=$(( $(cat "$FAKE_TRIES" 2>/dev/null || echo 0) + 1 ))
-echo "$try" >"$FAKE_TRIES"
-echo "$*" >"$FAKE_ARGS.$try"
-read -r passed failed skipped report status < <(sed -n "${try}p" "$FAKE_PLAN")
+stand_in "$work/runner/wine-run" <<'EOF'
+read -r passed failed skipped report status <<<"$plan"
 total=$((passed + failed + skipped))
 tests() { echo "$1 test$([ "$1" = 1 ] || echo s)"; }
 echo "[==========] Running $(tests "$total") from 1 test suite."
@@ -54,7 +46,6 @@ if [ "$report" = xml ]; then
 fi
 exit "$status"
 EOF
-chmod +x "$work/runner/wine-run"
 
 # name | the first try | the second try | status expected | tries expected | second tries recorded
 cases=(
@@ -77,10 +68,10 @@ for entry in "${cases[@]}"; do
   dir=$work/case$n
   mkdir "$dir"
   printf '%s\n%s\n' "$first" "$second" >"$dir/plan"
-  FAKE_PLAN=$dir/plan FAKE_TRIES=$dir/tries FAKE_ARGS=$dir/args OMBREL_SECOND_TRIES=$dir/record \
+  FAKE_DIR=$dir OMBREL_SECOND_TRIES=$dir/record \
     "$work/runner/wine-test-run" --build-dir "$work/tree" "$work/tree/some_test.exe" --flag >"$dir/output" 2>&1
   status=$?
-  tries=$(cat "$dir/tries" 2>/dev/null || echo 0)
+  tries=$(calls "$dir")
   recorded=$(grep -c . "$dir/record" 2>/dev/null || echo 0)
   [ "$status" = "$want_status" ] || fail "$name: status $status, expected $want_status"
   [ "$tries" = "$want_tries" ] || fail "$name: $tries tries, expected $want_tries"
@@ -105,11 +96,9 @@ done
 dir=$work/default
 mkdir "$dir"
 printf '3 0 0 xml 139\n3 0 0 xml 0\n' >"$dir/plan"
-FAKE_PLAN=$dir/plan FAKE_TRIES=$dir/tries FAKE_ARGS=$dir/args \
-  env -u OMBREL_SECOND_TRIES "$work/runner/wine-test-run" --build-dir "$work/tree" "$work/tree/other_test.exe" >"$dir/output" 2>&1 ||
+FAKE_DIR=$dir env -u OMBREL_SECOND_TRIES "$work/runner/wine-test-run" --build-dir "$work/tree" "$work/tree/other_test.exe" >"$dir/output" 2>&1 ||
   fail "default record: the second try's pass did not stand"
 [ "$(cat "$work/tree/second-tries.txt" 2>/dev/null)" = other_test ] ||
   fail "default record: the build tree's record holds '$(cat "$work/tree/second-tries.txt" 2>/dev/null)'"
 
-[ "$failures" -eq 0 ] && echo "wine_test_run_test: all $((n + 1)) cases pass"
-exit $((failures > 0))
+finish $((n + 1))
