@@ -1,5 +1,5 @@
 # Cross-compiles for 32-bit Windows with mingw-w64 (posix thread model) and
-# runs the resulting programs under Wine through cmake/wine-run.
+# runs the resulting programs under Wine through scripts/wine-run.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86)
 
@@ -16,4 +16,4 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 
 # Each build tree runs its test programs in its own Wine prefix, through
 # wine-test-run (wine-run with a second try for a crash of Wine itself).
-set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/wine-test-run --build-dir ${CMAKE_BINARY_DIR})
+set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../scripts/wine-test-run --build-dir ${CMAKE_BINARY_DIR})

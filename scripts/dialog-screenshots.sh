@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Takes the README's pictures of the two dialogs: each is shown by the
+# Takes the pictures of the two dialogs in docs/dialogs.md: each is shown by the
 # stand-in host on a private Xvfb display, captured from the screen with
 # ImageMagick, cropped to the dialog's window, and saved under docs/.
 set -euo pipefail
@@ -14,7 +14,7 @@ ombrel_session_start "$build"
 shoot() {
   local which=$1 out=$2 hold ready
   hold=$(mktemp -u) ready=$(mktemp)
-  cmake/wine-run "$build/bin/ombrel_show_dialog.exe" "$which" --hold "$(winepath -w "$hold")" >"$ready" &
+  scripts/wine-run "$build/bin/ombrel_show_dialog.exe" "$which" --hold "$(winepath -w "$hold")" >"$ready" &
   local pid=$!
   for _ in $(seq 200); do grep -q READY "$ready" && break; sleep 0.1; done
   read -r _ x y w h < <(grep READY "$ready" | tr -d '\r')

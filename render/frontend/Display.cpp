@@ -1,0 +1,265 @@
+#include "render/frontend/Display.h"
+
+#include <X11/Xlib.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <mutex>
+
+#include "render/frontend/Processes.h"
+
+namespace frontend {
+
+namespace {
+
+std::mutex leaseLock;
+DisplayLease* leaseInUse = nullptr;
+
+// The state of a prefix's shared Xvfb, and the lock that guards it (held
+// only while the state is read or changed).
+struct XvfbState {
+    int number = -1;
+    pid_t pid = -1;
+};
+
+XvfbState ReadState(const std::string& path) {
+    XvfbState state;
+    std::ifstream in(path);
+    in >> state.number >> state.pid;
+    if (!in) state = XvfbState();
+    return state;
+}
+
+void WriteState(const std::string& path, const XvfbState& state) {
+    std::ofstream out(path, std::ios::trunc);
+    if (state.pid > 0) out << state.number << ' ' << state.pid << '\n';
+}
+
+bool IsXvfb(pid_t pid) {
+    std::ifstream cmdline("/proc/" + std::to_string(pid) + "/cmdline");
+    std::string program;
+    std::getline(cmdline, program, '\0');
+    return program.size() >= 4 && program.compare(program.size() - 4, 4, "Xvfb") == 0;
+}
+
+class StateLock {
+public:
+    explicit StateLock(const std::string& path) {
+        fd_ = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        if (fd_ < 0) return;
+        int locked;
+        do locked = flock(fd_, LOCK_EX);
+        while (locked != 0 && errno == EINTR);
+        held_ = locked == 0;
+    }
+    ~StateLock() {
+        if (fd_ >= 0) close(fd_);
+    }
+    bool Held() const { return held_; }
+
+private:
+    int fd_ = -1;
+    bool held_ = false;
+};
+
+// Starts an Xvfb (scripts/xvfb-private, as the test session does) that
+// outlives this command if others still use it; it picks a free display
+// number and writes it to descriptor 3.
+bool StartXvfb(const std::string& xvfb, XvfbState& state, std::string& problem) {
+    int numberPipe[2];
+    if (pipe2(numberPipe, O_CLOEXEC) != 0) {
+        problem = std::string("cannot start Xvfb: ") + std::strerror(errno);
+        return false;
+    }
+    SpawnRequest request;
+    request.argv = {xvfb, "3"};
+    request.env = EnvironmentWith({});
+    request.passedFd = numberPipe[1];
+    request.endsWithCommand = false;
+    const pid_t pid = Spawn(request, problem);
+    close(numberPipe[1]);
+    if (pid < 0) {
+        close(numberPipe[0]);
+        return false;
+    }
+    std::string number;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    char c = 0;
+    while (std::chrono::steady_clock::now() < until) {
+        pollfd p{numberPipe[0], POLLIN, 0};
+        if (poll(&p, 1, 100) <= 0) continue;
+        const ssize_t got = read(numberPipe[0], &c, 1);
+        if (got <= 0 || c == '\n') break;
+        number += c;
+    }
+    close(numberPipe[0]);
+    if (number.empty() || c != '\n') {
+        kill(pid, SIGKILL);
+        problem = "Xvfb did not start";
+        return false;
+    }
+    state.number = std::atoi(number.c_str());
+    state.pid = pid;
+    return true;
+}
+
+// The last command on the shared Xvfb stops it, but only once the prefix's
+// Wine server has ended: Wine's desktop process of the prefix outlives the
+// command for a moment, on this display, and a command starting then on a
+// new display would fail. A process of its own waits for that (the command
+// does not), and stops the Xvfb by its process id unless another command
+// has taken it up meanwhile.
+void StopXvfbAfterWine(const std::string& prefix) {
+    static const char* const script = R"(
+        wineserver -w
+        exec 8>>"$0.display.lock"; flock 8
+        exec 9>>"$0.display.users"
+        flock -n -x 9 && timeout 0.2 wineserver -w || exit 0
+        read -r number pid <"$0.display" || exit 0
+        tr '\0' '\n' <"/proc/$pid/cmdline" 2>/dev/null | head -1 | grep -q 'Xvfb$' && kill "$pid"
+        : >"$0.display"
+    )";
+    SpawnRequest request;
+    request.argv = {"sh", "-c", script, prefix};
+    request.env = EnvironmentWith({{"WINEPREFIX", prefix}});
+    request.endsWithCommand = false;
+    std::string problem;
+    Spawn(request, problem);
+}
+
+// Waits (bounded) until the prefix's Wine server has ended, and with it the
+// desktop process that lives on the display the prefix last used.
+void WaitForPrefixWine(const std::string& prefix) {
+    SpawnRequest request;
+    request.argv = {"wineserver", "-w"};
+    request.env = EnvironmentWith({{"WINEPREFIX", prefix}});
+    std::string problem;
+    const pid_t pid = Spawn(request, problem);
+    if (pid < 0) return;
+    TrackChild(pid, SIGKILL);
+    int status;
+    if (!WaitForExit(pid, 15000, status)) {
+        kill(pid, SIGKILL);
+        WaitForExit(pid, 1000, status);
+    }
+    UntrackChild(pid);
+}
+
+// A busy machine may keep a connection waiting; an Xvfb that never
+// answers is stopped by the last command to leave, as any other.
+bool DisplayAnswers(const std::string& display) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!DisplayOpens(display)) {
+        if (std::chrono::steady_clock::now() >= until) return false;
+        usleep(50000);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool DisplayOpens(const std::string& name) {
+    if (name.empty()) return false;
+    Display* display = XOpenDisplay(name.c_str());
+    if (!display) return false;
+    XCloseDisplay(display);
+    return true;
+}
+
+DisplayLease::DisplayLease(const Places& places) : prefix_(places.prefix), xvfb_(places.xvfb) {}
+
+DisplayLease::~DisplayLease() {
+    // Unregistered first, so the signal handler's thread never reaches a
+    // lease that is being destroyed.
+    {
+        std::lock_guard<std::mutex> hold(leaseLock);
+        if (leaseInUse == this) leaseInUse = nullptr;
+    }
+    Release();
+}
+
+bool DisplayLease::Shared(std::string& display, std::string& problem) {
+    StateLock lock(prefix_ + ".display.lock");
+    users_ = open((prefix_ + ".display.users").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (!lock.Held() || users_ < 0 || flock(users_, LOCK_SH) != 0) {
+        problem = "cannot lock the display of " + prefix_ + ": " + std::strerror(errno);
+        return false;
+    }
+    shared_ = true;
+    {
+        std::lock_guard<std::mutex> hold(leaseLock);
+        leaseInUse = this;
+    }
+    const std::string statePath = prefix_ + ".display";
+    XvfbState state = ReadState(statePath);
+    // While the prefix's Xvfb runs, no second one may start: the commands
+    // on it and those on the second would share one Wine desktop, and the
+    // first Xvfb would be left running.
+    if (!(state.pid > 0 && kill(state.pid, 0) == 0 && IsXvfb(state.pid))) {
+        if (!StartXvfb(xvfb_, state, problem)) return false;
+        WriteState(statePath, state);
+    }
+    display = ":" + std::to_string(state.number);
+    if (!DisplayAnswers(display)) {
+        problem = "the render display " + display + " (Xvfb, process " + std::to_string(state.pid) +
+                  ") does not answer";
+        return false;
+    }
+    return true;
+}
+
+bool DisplayLease::Personal(std::string& display, std::string& problem) {
+    const char* named = std::getenv("DISPLAY");
+    display = named ? named : "";
+    if (!DisplayOpens(display)) {
+        problem = display.empty() ? "DISPLAY is not set: the dialog needs a display to be shown on"
+                                  : "cannot open the display " + display + " to show the dialog";
+        return false;
+    }
+    users_ = open((prefix_ + ".display.users").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (users_ >= 0 && flock(users_, LOCK_EX | LOCK_NB) != 0) {
+        std::fprintf(stderr, "run.sh: waiting for the other renders of this checkout to end\n");
+        flock(users_, LOCK_EX);
+    }
+    if (users_ < 0) {
+        problem = "cannot lock the display of " + prefix_ + ": " + std::strerror(errno);
+        return false;
+    }
+    WaitForPrefixWine(prefix_);
+    return true;
+}
+
+void DisplayLease::Release() {
+    // The command's end and the signal handler's thread may both get here.
+    static std::mutex releasing;
+    std::lock_guard<std::mutex> once(releasing);
+    if (users_ < 0) return;
+    if (shared_) {
+        StateLock lock(prefix_ + ".display.lock");
+        flock(users_, LOCK_UN);
+        if (flock(users_, LOCK_EX | LOCK_NB) == 0) StopXvfbAfterWine(prefix_);
+    } else {
+        // The person's display stays the prefix's until its Wine has ended.
+        WaitForPrefixWine(prefix_);
+    }
+    close(users_);
+    users_ = -1;
+}
+
+void ReleaseDisplayForExit() {
+    // Held throughout: the lease cannot be destroyed meanwhile. Shared()
+    // takes this lock only before it registers, so it never waits here.
+    std::lock_guard<std::mutex> hold(leaseLock);
+    if (leaseInUse) leaseInUse->Release();
+}
+
+}  // namespace frontend

@@ -1,0 +1,169 @@
+// The render command's front end: reads and writes the pictures, checks
+// everything it can before Wine starts, and has the server under Wine
+// render them through the plug-in. run.sh builds it and runs it.
+#include <malloc.h>
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "render/frontend/Batch.h"
+#include "render/frontend/CommandLine.h"
+#include "render/frontend/Display.h"
+#include "render/frontend/Picture.h"
+#include "render/frontend/Places.h"
+#include "render/frontend/Plan.h"
+#include "render/frontend/Processes.h"
+#include "render/frontend/RenderPrefix.h"
+#include "render/frontend/Report.h"
+#include "render/frontend/ServerLink.h"
+#include "render/frontend/TempFiles.h"
+#include "render/frontend/Trace.h"
+#include "render/protocol/RenderProtocol.h"
+
+namespace {
+
+using namespace frontend;
+
+std::string program = "run.sh";
+std::atomic<bool> stopping{false};
+
+// Once a stop signal is taken, the work it cuts short (a server killed, a
+// result unfinished) must not end the command first with another status.
+void WaitForStopAtExit() {
+    if (stopping)
+        for (;;) pause();
+}
+
+// SIGINT, SIGTERM (and SIGHUP, a closed terminal) are taken by a thread of
+// their own: it stops what the command started, by process id, removes
+// every unfinished result and ends the command with 128 + the signal.
+void HandleStopSignals() {
+    sigset_t stops;
+    sigemptyset(&stops);
+    sigaddset(&stops, SIGINT);
+    sigaddset(&stops, SIGTERM);
+    sigaddset(&stops, SIGHUP);
+    pthread_sigmask(SIG_BLOCK, &stops, nullptr);
+    std::atexit(WaitForStopAtExit);
+    std::thread([stops] {
+        int sig = 0;
+        sigwait(&stops, &sig);
+        stopping = true;
+        StopTrackedChildren();
+        RemoveAllTempFilesForExit();
+        ReleaseDisplayForExit();
+        const std::string name = sig == SIGINT ? "SIGINT" : sig == SIGTERM ? "SIGTERM" : "SIGHUP";
+        const std::string text = program + ": stopped by " + name + "; unfinished results removed\n";
+        (void)!write(2, text.data(), text.size());
+        _exit(128 + sig);
+    }).detach();
+}
+
+int Refuse(const std::string& problem, int status) {
+    std::fprintf(stderr, "%s: %s\n", program.c_str(), problem.c_str());
+    return status;
+}
+
+std::string MegapixelLimit(int planes) {
+    char text[96];
+    std::snprintf(text, sizeof text, "%.0f megapixels at %d plane%s", double(renderprotocol::maxImageBytes) / planes / 1e6,
+                  planes, planes == 1 ? "" : "s");
+    return text;
+}
+
+int ShowAbout(const Places& places) {
+    DisplayLease lease(places);
+    std::string display, problem;
+    if (!lease.Personal(display, problem)) return Refuse(problem, 1);
+    if (!PrepareRenderPrefix(places, display, problem)) return Refuse(problem, 1);
+    ServerLink link;
+    if (!link.Start(places, display, {"--about"}, problem)) return Refuse(problem, 1);
+    const int status = link.Finish(-1);
+    return status == 0 ? 0 : Refuse(link.WhyStopped(), 1);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const char* slash = std::strrchr(argv[0], '/');
+    program = slash ? slash + 1 : argv[0];
+    signal(SIGPIPE, SIG_IGN);
+    HandleStopSignals();
+    // libvips' worker threads would each keep a malloc arena of freed strips,
+    // and pictures' buffers would stay mapped after they are freed: the
+    // memory of a batch would grow by both, picture after picture.
+    mallopt(M_ARENA_MAX, 2);
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
+
+    CommandLine line;
+    std::string problem;
+    if (!ParseCommandLine(argc, argv, line, problem)) return Refuse(problem, 2);
+    if (line.help) {
+        std::fputs(UsageText().c_str(), stdout);
+        return 0;
+    }
+    const Places places = FindPlaces();
+    if (line.about) return ShowAbout(places);
+    if (!StartImageLibrary(argv[0])) return Refuse("cannot start libvips", 1);
+
+    std::vector<std::string> inputs = line.inputs;
+    if (inputs.empty()) inputs.push_back(places.sample);
+    std::vector<Target> targets;
+    if (!PlanTargets(line, places, inputs, targets, problem)) return Refuse(problem, 2);
+
+    // Everything that can be told from the files alone is told before Wine starts.
+    Report report(program, int(inputs.size()));
+    std::vector<Job> jobs;
+    for (size_t i = 0; i < inputs.size(); ++i) {
+        Job job;
+        job.index = int(i + 1);
+        job.input = inputs[i];
+        job.target = targets[i];
+        if (!ReadHeader(job.input, job.header, problem)) {
+            report.Failed(job.index, job.input, problem);
+            continue;
+        }
+        const uint64_t bytes = renderprotocol::ImageBytes(uint32_t(job.header.width), uint32_t(job.header.height),
+                                                          uint32_t(job.header.planes));
+        if (bytes > renderprotocol::maxImageBytes) {
+            char size[160];
+            std::snprintf(size, sizeof size, "is %d x %d pixels (%.1f megapixels) with %d plane%s: ", job.header.width,
+                          job.header.height, double(job.header.width) * job.header.height / 1e6, job.header.planes,
+                          job.header.planes == 1 ? "" : "s");
+            report.Failed(job.index, job.input,
+                          size + std::string("too large for the 32-bit plug-in, which takes at most ") +
+                              MegapixelLimit(job.header.planes));
+            continue;
+        }
+        jobs.push_back(job);
+    }
+
+    Trace("inputs checked");
+    if (!jobs.empty()) {
+        DisplayLease lease(places);
+        ServerLink link;
+        std::string display;
+        if (!(line.interactive ? lease.Personal(display, problem) : lease.Shared(display, problem)) ||
+            !PrepareRenderPrefix(places, display, problem) || !link.Start(places, display, {}, problem)) {
+            for (const Job& job : jobs) report.Failed(job.index, job.input, "not rendered: " + problem);
+        } else {
+            Trace("server started");
+            RenderJobs(jobs, line, link, report);
+            const int status = link.Finish(10000);
+            if (status != 0 && report.FailedCount() == 0)
+                report.Problem("the render server ended with status " + std::to_string(status) +
+                               " after every picture was written");
+        }
+    }
+    Trace("done");
+    report.Summary();
+    return report.FailedCount() ? 1 : 0;
+}

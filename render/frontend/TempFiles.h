@@ -1,0 +1,34 @@
+#pragma once
+// Results are written to a temporary file beside their target and renamed
+// into place only when complete. Every temporary file is known here until
+// it is renamed or removed, so an interrupted command removes them all.
+#include <string>
+
+namespace frontend {
+
+class TempFile {
+public:
+    // Creates ".NAME.ombrel-XXXXXX" in the target's folder (NAME cut short
+    // when the whole would be longer than a name may be there), with what
+    // it keeps of a file it will replace (ExistingResult.h); `problem` gets
+    // the system's words when it cannot.
+    TempFile(const std::string& target, std::string& problem);
+    ~TempFile();  // removes the file unless committed
+    TempFile(const TempFile&) = delete;
+    TempFile& operator=(const TempFile&) = delete;
+
+    int Descriptor() const { return fd_; }
+    bool Opened() const { return fd_ >= 0; }
+    // Closes the file and renames it onto the target (`problem` as above).
+    bool Commit(std::string& problem);
+
+private:
+    std::string target_, path_;
+    int fd_ = -1;
+};
+
+// Removes every temporary file not yet committed; for the signal handler's
+// thread: it keeps the registry locked, so no commit can follow.
+void RemoveAllTempFilesForExit();
+
+}  // namespace frontend

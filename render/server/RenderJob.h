@@ -1,0 +1,75 @@
+#pragma once
+// One job of the render server: a picture rendered by a freshly loaded
+// plug-in, driven as the editor drives it (Parameters, Prepare, Start with
+// its parameters dialog, Finish), then unloaded, so every picture gets the
+// plug-in's first-run pattern whatever came before it, or the K-th
+// application's pattern that the job asks for (PatternRuns.h says how it is
+// reached).
+//
+// The plug-in is loaded before the picture's memory is taken: it then always
+// lands at its own base address, and the picture and the plug-in's working
+// copy share the same free space job after job instead of a relocated
+// module splitting it.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "testhost/StandInHost.h"
+#include "render/protocol/RenderProtocol.h"
+
+namespace render {
+
+// The image mode, among those the plug-in's property list names, of a
+// picture of `planes` planes (gray or RGB, with or without alpha).
+const char* ImageModeOf(uint32_t planes);
+
+struct JobOutcome {
+    bool done = false;
+    renderprotocol::DoneHeader header{};  // when done
+    int32_t resultCode = 0;               // when not: the plug-in's result, 0 if none
+    std::string message;                  // when not: why, in plain words
+};
+
+class RenderJob {
+public:
+    // Loads the plug-in for a picture of the job's planes.
+    explicit RenderJob(const renderprotocol::JobHeader& job);
+    RenderJob(const RenderJob&) = delete;
+    RenderJob& operator=(const RenderJob&) = delete;
+
+    // For a job past the first pattern: the runs that bring the plug-in's
+    // random sequence to where the job's pattern starts, made before the
+    // picture's memory is taken. A failure among them is the job's outcome.
+    void ReachPattern();
+    // Takes the picture's memory in the stand-in host's document; false when
+    // there is not enough.
+    bool HoldPicture();
+    // The document's pixels, to be filled before Render and read after it:
+    // the rendered picture, delivered to the plug-in in place.
+    uint8_t* Pixels() { return host_.GetDocument().pixels.data(); }
+    size_t Bytes() const;
+    // Renders the held picture and unloads the plug-in.
+    JobOutcome Render();
+    // Why the plug-in did not load; empty when it did.
+    const std::string& LoadProblem() const { return loadProblem_; }
+
+private:
+    JobOutcome Reach();
+
+    renderprotocol::JobHeader job_;
+    testhost::StandInHost host_;
+    std::string loadProblem_;  // empty when the plug-in loaded
+    std::string reachProblem_;       // why ReachPattern failed; empty when it did not
+    int32_t amount_ = 0, size_ = 0;  // what ReachPattern found every run uses; 0 for the first pattern
+    double patternMilliseconds_ = 0;
+};
+
+// Renders a tiny picture once, before any large one: the first dialog of a
+// process leaves allocations of the display's behind for good, and made
+// while a large picture is held they would split the free space a later
+// picture and its working copy need (only after this does a picture near
+// the limit render job after job). False, with `problem` set, when the
+// plug-in does not load.
+bool WarmUpProcess(std::string* problem);
+
+}  // namespace render

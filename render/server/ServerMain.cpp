@@ -1,0 +1,170 @@
+// ombrel_render_server: the render command's Windows side. It plays the
+// editor for the command's front end, which starts it once per command and
+// speaks the protocol of RenderProtocol.h over its standard input and output:
+// HELO once the plug-in is found, then one DONE or FAIL for every JOB_, until
+// BYE_ or the end of the input.
+//   ombrel_render_server          the protocol
+//   ombrel_render_server --about  shows the plug-in's about box and exits
+// Standard error is for people: the front end shows it when the server fails.
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "testhost/PluginDiscovery.h"
+#include "testhost/StandInHost.h"
+#include "render/server/PipeStream.h"
+#include "render/server/RenderJob.h"
+#include "render/protocol/RenderProtocol.h"
+
+namespace rp = renderprotocol;
+
+namespace {
+
+struct Channel {
+    HANDLE in = INVALID_HANDLE_VALUE, out = INVALID_HANDLE_VALUE;
+
+    template <typename Header>
+    bool Send(uint32_t tag, const Header& header, const void* payload, size_t payloadBytes) {
+        uint8_t head[4 + sizeof(Header)];
+        std::memcpy(head, &tag, 4);
+        std::memcpy(head + 4, &header, sizeof(Header));
+        return render::WriteAll(out, head, sizeof head) && render::WriteAll(out, payload, payloadBytes);
+    }
+
+    bool SendFail(int32_t resultCode, const std::string& problem) {
+        const std::string text = rp::FailText(problem);
+        const rp::FailHeader header{resultCode, static_cast<uint32_t>(text.size())};
+        return Send(rp::failTag, header, text.data(), text.size());
+    }
+};
+
+// The protocol owns standard output. Anything else in the process that
+// writes there (the C runtime's stdout, a library's console output) is sent
+// to NUL, so it can never land in the middle of a message.
+HANDLE TakeStandardOutput() {
+    HANDLE mine = INVALID_HANDLE_VALUE;
+    if (!DuplicateHandle(GetCurrentProcess(), GetStdHandle(STD_OUTPUT_HANDLE), GetCurrentProcess(), &mine, 0, FALSE,
+                         DUPLICATE_SAME_ACCESS))
+        return INVALID_HANDLE_VALUE;
+    std::fflush(stdout);
+    if (!std::freopen("NUL", "w", stdout)) return INVALID_HANDLE_VALUE;
+    HANDLE nul = CreateFileA("NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    SetStdHandle(STD_OUTPUT_HANDLE, nul);
+    return mine;
+}
+
+std::string Describe(const rp::JobHeader& job) {
+    return std::to_string(job.width) + " x " + std::to_string(job.height) + " pixels with " +
+           std::to_string(job.planes) + " plane" + (job.planes == 1 ? "" : "s");
+}
+
+int Serve(Channel& channel) {
+    std::string problem;
+    // The plug-in must be found through its property list, and load, before
+    // the server says it is ready.
+    if (!render::WarmUpProcess(&problem)) {
+        channel.SendFail(0, "the plug-in cannot be used: " + problem);
+        return 1;
+    }
+    const rp::HelloHeader hello{rp::protocolVersion, 0, rp::maxImageBytes};
+    if (!channel.Send(rp::helloTag, hello, nullptr, 0)) return 1;
+
+    for (;;) {
+        uint32_t tag = 0;
+        const render::ReadResult tagRead = render::ReadExactly(channel.in, &tag, sizeof tag);
+        if (tagRead == render::ReadResult::endOfFile) return 0;
+        if (tagRead != render::ReadResult::complete) {
+            channel.SendFail(0, "the front end's message broke off");
+            return 1;
+        }
+        if (tag == rp::byeTag) return 0;
+        if (tag != rp::jobTag) {
+            channel.SendFail(0, "an unknown message arrived where a job was expected");
+            return 1;
+        }
+        rp::JobHeader job{};
+        if (render::ReadExactly(channel.in, &job, sizeof job) != render::ReadResult::complete) {
+            channel.SendFail(0, "the job's header broke off");
+            return 1;
+        }
+        if (const char* malformed = rp::JobProblem(job)) {
+            channel.SendFail(0, std::string(malformed) + ": " + Describe(job) + " (at most " +
+                                    std::to_string(rp::maxImageBytes) + " bytes)");
+            return 1;
+        }
+        render::RenderJob renderJob(job);
+        renderJob.ReachPattern();
+        const bool held = renderJob.HoldPicture();
+        const render::ReadResult pixelsRead = held ? render::ReadExactly(channel.in, renderJob.Pixels(), renderJob.Bytes())
+                                                   : render::Skip(channel.in, renderJob.Bytes());
+        if (pixelsRead != render::ReadResult::complete) {
+            channel.SendFail(0, "the job's pixels broke off");
+            return 1;
+        }
+        uint32_t verdict = 0;
+        if (render::ReadExactly(channel.in, &verdict, sizeof verdict) != render::ReadResult::complete) {
+            channel.SendFail(0, "the job broke off after its pixels");
+            return 1;
+        }
+        if (verdict != rp::keepTag && verdict != rp::dropTag) {
+            channel.SendFail(0, "an unknown message arrived where KEEP or DROP was expected");
+            return 1;
+        }
+        if (verdict == rp::dropTag) {
+            if (!channel.SendFail(0, "the front end withdrew the picture")) return 1;
+            continue;
+        }
+        if (!held) {
+            if (!channel.SendFail(0, "there was not enough memory to hold the picture, " + Describe(job))) return 1;
+            continue;
+        }
+
+        const render::JobOutcome outcome = renderJob.Render();
+        const bool sent = outcome.done ? channel.Send(rp::doneTag, outcome.header, renderJob.Pixels(), renderJob.Bytes())
+                                       : channel.SendFail(outcome.resultCode, outcome.message);
+        if (!sent) return 1;  // the front end is gone
+    }
+}
+
+int ShowAbout() {
+    testhost::StandInHost host;
+    std::string problem;
+    if (!testhost::LoadAsHostDoes(host, "RGBMode", &problem)) {
+        std::fprintf(stderr, "ombrel_render_server: the plug-in cannot be used: %s\n", problem.c_str());
+        return 1;
+    }
+    host.access.moduleHandlesCode = 0;  // the host names the plug-in's module: the about box can be shown
+    host.Call(0);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    _setmode(_fileno(stderr), _O_BINARY);  // lines for a Linux terminal: no CR
+    if (argc == 2 && std::strcmp(argv[1], "--about") == 0) return ShowAbout();
+    if (argc != 1) {
+        std::fprintf(stderr, "usage: ombrel_render_server [--about]\n");
+        return 2;
+    }
+    Channel channel;
+    channel.in = GetStdHandle(STD_INPUT_HANDLE);
+    channel.out = TakeStandardOutput();
+    if (channel.out == INVALID_HANDLE_VALUE) {
+        std::fprintf(stderr, "ombrel_render_server: no standard output to answer on\n");
+        return 1;
+    }
+    try {
+        return Serve(channel);
+    } catch (const std::bad_alloc&) {
+        channel.SendFail(0, "the render server ran out of memory");
+    } catch (...) {
+        channel.SendFail(0, "the render server failed");
+    }
+    return 1;
+}

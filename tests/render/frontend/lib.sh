@@ -1,0 +1,60 @@
+# Sourced by the render command's tests. Each test gets a folder of its own,
+# the front end as `render` (stdout, stderr and status kept in said, err and
+# $status), and `fail` to count a failed check.
+#   FRONTEND PICTURE_TOOL SAMPLE in the arguments; the server and the Wine
+#   prefix come from OMBREL_RENDER_SERVER and OMBREL_RENDER_PREFIX.
+set -uo pipefail
+frontend=$1 picture_tool=$2 sample=$3
+shift 3
+work=$(mktemp -d "${TMPDIR:-/tmp}/ombrel-frontend.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+export OMBREL_OUT_DIR=$work/out
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+render() {
+  "$frontend" "$@" >said 2>err
+  status=$?
+  return $status
+}
+
+# The temporary files results are written to before they are renamed.
+leftovers() { find "$work" -name '.*.ombrel-*' | head -3; }
+
+# Whether `out` has the line of a written picture: TEXT up to "Start took ",
+# the times, then NOTES.
+escape() { sed 's/[][\.*^$+?(){}|/]/\\&/g' <<<"$1"; }
+said_written() {
+  grep -qE "^$(escape "$1")Start took [0-9.]+ ms, [0-9.]+ ms of it rendering$(escape "${2:-}")\$" said
+}
+
+picture() { "$picture_tool" "$@"; }
+describe() { "$picture_tool" describe "$1"; }
+
+# Pixels of two same-sized pictures that differ by more than 15 %: for
+# "the drops changed it" and "about the same picture", never for equality.
+differing() { compare -metric AE -fuzz 15% "$1" "$2" null: 2>&1 | cut -d' ' -f1; }
+# Whether two pictures hold the same pixels, every sample exactly.
+identical() { [ "$(picture differ "$1" "$2")" = 0 ]; }
+
+# Has the front end run fake_server.py (its path in $fake) instead of the
+# server under Wine, in a prefix of its own; FAKE_SERVER says how it goes wrong.
+use_fake_server() {
+  fake=$(dirname "$(readlink -f "${BASH_SOURCE[0]}")")/fake_server.py
+  cat >fake-wine-run <<SPY
+#!/usr/bin/env bash
+# wine-run --prefix PREFIX ...: the preparation succeeds, the server is the fake.
+shift 2
+[ "\$1" = --prepare ] && exit 0
+exec python3 "$fake"
+SPY
+  chmod +x fake-wine-run
+  export OMBREL_WINE_RUN=$work/fake-wine-run OMBREL_RENDER_PREFIX=$work/fake-prefix
+  mkdir -p fake-prefix
+}
+
+finish() {
+  [ "$failures" -eq 0 ] && echo "$(basename "$0" .sh): all cases pass"
+  exit $((failures > 0))
+}

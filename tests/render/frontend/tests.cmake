@@ -1,0 +1,20 @@
+# The render command end to end: the front end built here, the server and
+# the plug-in from the Windows build (OMBREL_WINDOWS_BIN), under Wine in a
+# prefix of the tests' own in this build tree. test.sh runs them after it
+# has started its display.
+add_executable(picture_tool ${CMAKE_CURRENT_LIST_DIR}/picture_tool.cpp)
+target_compile_features(picture_tool PRIVATE cxx_std_17)
+target_link_libraries(picture_tool PRIVATE PkgConfig::VIPS)
+
+set(frontend_test_env
+  "OMBREL_RENDER_SERVER=${OMBREL_WINDOWS_BIN}/ombrel_render_server.exe"
+  "OMBREL_RENDER_PREFIX=${CMAKE_BINARY_DIR}/render-test-prefix"
+  "OMBREL_WINE_RUN=${CMAKE_SOURCE_DIR}/scripts/wine-run")
+foreach(name formats metadata refusals batch pattern interrupt concurrent options server_faults results disk streaming)
+  add_test(NAME render_${name}_test
+    COMMAND ${CMAKE_CURRENT_LIST_DIR}/render_${name}_test.sh
+            $<TARGET_FILE:ombrel_frontend> $<TARGET_FILE:picture_tool> ${CMAKE_SOURCE_DIR}/samples/coffee.png)
+  set_tests_properties(render_${name}_test PROPERTIES ENVIRONMENT "${frontend_test_env}" TIMEOUT 300 LABELS render)
+endforeach()
+# Its file systems need root to be mounted; without, it says so and is skipped.
+set_tests_properties(render_disk_test PROPERTIES SKIP_RETURN_CODE 77)
