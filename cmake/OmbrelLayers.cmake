@@ -35,11 +35,12 @@ ombrel_layer(plugin DEPENDS dialogs effect)
 # The folders that are no layer, checked the same way. The stand-in host
 # plays the editor with the plug-in's own records; the render command's two
 # ends share its protocol and neither includes the other, its server is a
-# program of the stand-in host, and its front end reads the drop parameters
-# where the plug-in declares them. Nothing here may include tests/, bench/
+# program of the stand-in host that counts drops with the engine's own rule
+# to reach a pattern, and its front end reads the drop parameters where the
+# plug-in declares them. Nothing here may include tests/, bench/
 # or another folder that is not declared, and no layer may include any of
 # these.
 ombrel_folder(testhost DEPENDS dialogs)
 ombrel_folder(render/protocol)
-ombrel_folder(render/server DEPENDS render/protocol testhost)
+ombrel_folder(render/server DEPENDS effect render/protocol testhost)
 ombrel_folder(render/frontend DEPENDS render/protocol protocol)

@@ -32,7 +32,15 @@ std::string ParameterHelp(const DropParameter& p) {
            std::to_string(p.initial) + ")\n";
 }
 
+// The patterns: the command reaches any in a time bounded by the plug-in's
+// random sequence, which repeats; the largest keeps the number short.
+constexpr int leastPattern = 1, mostPattern = 1000000000;
+
 }  // namespace
+
+uint32_t PatternOf(const CommandLine& line, int index) {
+    return line.patternEach ? static_cast<uint32_t>(index) : line.pattern;
+}
 
 const std::string& UsageText() {
     static const std::string text =
@@ -45,6 +53,10 @@ const std::string& UsageText() {
            "                  (without -o or --out-dir: out/NAME-rain.EXT in the repository)\n"
            + ParameterHelp(dropAmountParameter) + ParameterHelp(dropSizeParameter) +
            "  --quality Q     JPEG and WebP quality, " + Range(leastQuality, mostQuality) + " (default 90)\n"
+           "  --pattern K     the drops of the filter's K-th application in one session of\n"
+           "                  the editor, on this picture with these values, " + Range(leastPattern, mostPattern) + "\n"
+           "                  (default " + std::to_string(leastPattern) + ", the first)\n"
+           "  --pattern each  the k-th IN gets pattern k\n"
            "  --interactive   you answer the parameters dialog at your display\n"
            "  --about         shows the plug-in's about box at your display\n"
            "  --help          this text\n"
@@ -52,6 +64,10 @@ const std::string& UsageText() {
            "Reads what libvips reads (PNG, JPEG, TIFF, WebP, GIF's first frame, PNM and\n"
            "more); writes .png, .jpg/.jpeg, .tif/.tiff and .webp. EXT is the input's own\n"
            "when it is one of those, .png otherwise. Inputs are never overwritten.\n"
+           "A result replaces a file already there that you may write, and keeps its\n"
+           "permission bits; a symbolic link is written through (the file it leads to is\n"
+           "replaced, the link stays). A link that leads nowhere, a folder, a named pipe,\n"
+           "a device or a socket is refused before any work.\n"
            "Exit status: 0 when every result was written, 1 when any failed, 2 for a\n"
            "command line that cannot be run, 130/143 when interrupted.\n";
     return text;
@@ -103,6 +119,14 @@ bool ParseCommandLine(int argc, char** argv, CommandLine& line, std::string& pro
                 return false;
             }
             if (parameter) valuesGiven = true;
+        } else if (arg == "--pattern") {
+            int pattern = leastPattern;
+            if (!value(text) || !(text == "each" || WholeNumberIn(text, leastPattern, mostPattern, pattern))) {
+                problem = "--pattern takes a whole number from " + Range(leastPattern, mostPattern) + ", or each";
+                return false;
+            }
+            line.patternEach = text == "each";
+            line.pattern = static_cast<uint32_t>(pattern);
         } else if (arg == "-o" || arg == "--out-dir") {
             std::string& target = arg == "-o" ? line.output : line.outDir;
             if (!value(text) || text.empty()) {

@@ -5,17 +5,7 @@
 # left behind and nothing keeps running.
 source "$(dirname "$0")/lib.sh"
 
-fake=$(dirname "$(readlink -f "${BASH_SOURCE[0]}")")/fake_server.py
-cat >fake-wine-run <<SPY
-#!/usr/bin/env bash
-# wine-run --prefix PREFIX ...: the preparation succeeds, the server is the fake.
-shift 2
-[ "\$1" = --prepare ] && exit 0
-exec python3 "$fake"
-SPY
-chmod +x fake-wine-run
-export OMBREL_WINE_RUN=$work/fake-wine-run OMBREL_RENDER_PREFIX=$work/fake-prefix
-mkdir -p fake-prefix
+use_fake_server
 picture make one.png 40 30
 picture make two.png 40 30 1
 
