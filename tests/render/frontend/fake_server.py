@@ -46,6 +46,11 @@ def send(*parts):
     out.flush()
 
 
+def done(width, height, planes, amount, size, pixels):
+    """DONE with its header as the protocol has it, then `pixels`."""
+    send(DONE, struct.pack("<IIIiiIddd", width, height, planes, amount, size, 0, 12.5, 10.0, 0.0), pixels)
+
+
 def fail(code, text):
     data = text.encode()
     send(FAIL, struct.pack("<iI", code, len(data)), data)
@@ -81,7 +86,7 @@ while True:
         fail(0, "the front end withdrew the picture")
         continue
     if mode == "exit-answering":
-        send(DONE, struct.pack("<IIIiiIddd", width, height, planes, 40, 20, 0, 12.5, 10.0, 0.0), pixels[: len(pixels) // 2])
+        done(width, height, planes, 40, 20, pixels[: len(pixels) // 2])
         last_word("gone while answering", 4)
     if mode == "fail-code":
         fail(-108, "the plug-in's Start call ran out of memory")
@@ -90,8 +95,8 @@ while True:
         # One wrong answer, then it stays (as a broken server may) until
         # the front end stops it: its own exit is no part of the case.
         width += 1
-        send(DONE, struct.pack("<IIIiiIdd", width, height, planes, 40, 20, 0, 12.5, 10.0), bytes(width * height * planes))
+        done(width, height, planes, 40, 20, bytes(width * height * planes))
         time.sleep(60)
         sys.exit(0)
-    send(DONE, struct.pack("<IIIiiIddd", width, height, planes, amount or 40, size or 20, 0, 12.5, 10.0, 0.0), pixels)
+    done(width, height, planes, amount or 40, size or 20, pixels)
 sys.exit(5 if mode == "exit-after-all" else 0)
