@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Runs the engine's fuzz target from the committed corpus without writing
-# into it: new inputs go to a scratch directory that is removed afterwards.
-#   native/run-fuzz.sh [--workers N] FUZZER CORPUS [libFuzzer options...]
+# Runs a fuzz target from a corpus without writing into it: new inputs go
+# to a scratch directory that is removed afterwards, and further corpora
+# after the options are only read.
+#   native/run-fuzz.sh [--workers N] FUZZER CORPUS [libFuzzer options, more corpora...]
 # e.g. native/run-fuzz.sh build-native/native/drops_fuzz tests/fuzz/corpus -max_total_time=300
 #
 # --workers N runs N fuzzers at once (seeds 1..N, so that they try different
@@ -27,14 +28,14 @@ mkdir "$scratch/corpus" "$scratch/logs"
 options=(-max_len=96 -timeout=20 -rss_limit_mb=4096 -print_final_stats=1)
 
 if [ "$workers" -eq 0 ]; then
-  "$fuzzer" -seed=1 "${options[@]}" "$@" "$scratch/corpus" "$corpus"
+  "$fuzzer" -seed=1 "${options[@]}" "$scratch/corpus" "$corpus" "$@"
   exit
 fi
 
 started=$(date +%s.%N)
 pids=()
 for ((w = 1; w <= workers; ++w)); do
-  "$fuzzer" -seed="$w" -entropic_scale_per_exec_time=1 "${options[@]}" "$@" "$scratch/corpus" "$corpus" >"$scratch/logs/$w.log" 2>&1 &
+  "$fuzzer" -seed="$w" -entropic_scale_per_exec_time=1 "${options[@]}" "$scratch/corpus" "$corpus" "$@" >"$scratch/logs/$w.log" 2>&1 &
   pids+=($!)
 done
 status=0

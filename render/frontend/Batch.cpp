@@ -8,6 +8,7 @@
 
 #include "render/frontend/ArrivingPixels.h"
 #include "render/frontend/JobSender.h"
+#include "render/frontend/ServerMessages.h"
 #include "render/frontend/TempFiles.h"
 #include "render/frontend/Trace.h"
 #include "render/protocol/RenderProtocol.h"
@@ -156,14 +157,6 @@ void SendAll(const std::vector<Job>& jobs, const CommandLine& line, ServerLink& 
     }
 }
 
-// The rest of a FAIL message after its tag: its text, or false when the
-// stream broke or the text is longer than a message may be.
-bool ReadFailText(ServerLink& link, rp::FailHeader& fail, std::string& text) {
-    if (!link.Read(&fail, sizeof fail) || fail.textBytes > rp::maxFailTextBytes) return false;
-    text.resize(fail.textBytes);
-    return link.Read(&text[0], text.size());
-}
-
 std::string Milliseconds(double ms) {
     char text[32];
     std::snprintf(text, sizeof text, "%.1f ms", ms);
@@ -181,30 +174,22 @@ std::string PatternNote(const CommandLine& line, int index, const rp::DoneHeader
 // the link broke, with `problem` set.
 bool Receive(const Sent& sent, ServerLink& link, const CommandLine& line, Report& report, bool& linkUp) {
     const Job& job = *sent.job;
-    uint32_t tag = 0;
-    if (!link.Read(&tag, sizeof tag)) {
-        linkUp = false;
-        report.Failed(job.index, job.input, link.WhyStopped());
+    const ServerAnswer answer = ReadAnswer([&link](void* into, size_t bytes) { return link.Read(into, bytes); },
+                                           uint32_t(job.header.width), uint32_t(job.header.height),
+                                           uint32_t(job.header.planes));
+    if (answer.kind == ServerAnswer::failed) {
+        report.Failed(job.index, job.input, sent.withdrawn ? sent.problem : answer.text);
         return false;
     }
-    if (tag == rp::failTag) {
-        rp::FailHeader fail{};
-        std::string text;
-        linkUp = ReadFailText(link, fail, text);
-        report.Failed(job.index, job.input, !linkUp ? link.WhyStopped() : sent.withdrawn ? sent.problem : text);
-        return false;
-    }
-    rp::DoneHeader done{};
-    if (tag != rp::doneTag || sent.withdrawn || !link.Read(&done, sizeof done) ||
-        done.width != uint32_t(job.header.width) || done.height != uint32_t(job.header.height) ||
-        done.planes != uint32_t(job.header.planes)) {
+    if (answer.kind != ServerAnswer::done || sent.withdrawn) {
         linkUp = false;
         report.Failed(job.index, job.input,
-                      tag != rp::doneTag || sent.withdrawn || !done.width
-                          ? link.WhyStopped()
-                          : "the render server answered with a picture of another size");
+                      answer.kind == ServerAnswer::otherSize && !sent.withdrawn
+                          ? "the render server answered with a picture of another size"
+                          : link.WhyStopped());
         return false;
     }
+    const rp::DoneHeader& done = answer.header;
     Trace("result coming", job.index);
     ArrivingPixels pixels;
     if (!pixels.Allocate(int(done.width), int(done.height), int(done.planes))) {
@@ -253,26 +238,19 @@ void RenderJobs(const std::vector<Job>& jobs, const CommandLine& line, ServerLin
     Finished finished;
     std::thread sender([&] { SendAll(jobs, line, link, greeting, queue, finished); });
 
-    bool linkUp = false;
-    uint32_t tag = 0;
     std::string whyNot;
-    if (!link.Read(&tag, sizeof tag)) {
-        whyNot = link.WhyStopped();
-    } else if (tag == rp::helloTag) {
-        Trace("server ready");
-        rp::HelloHeader hello{};
-        // The pictures were checked against this end's limit: the server's
-        // must be the same, as it is when both ends speak one version.
-        linkUp = link.Read(&hello, sizeof hello) && hello.protocolVersion == rp::protocolVersion &&
-                 hello.maxImageBytes == rp::maxImageBytes;
-        if (!linkUp) whyNot = "the render server speaks another protocol version";
-        if (linkUp) greeting.Set(true);
-    } else if (tag == rp::failTag) {
-        rp::FailHeader fail{};
-        if (!ReadFailText(link, fail, whyNot)) whyNot = link.WhyStopped();
-        whyNot = "the render server did not start: " + whyNot;
-    } else {
-        whyNot = "the render server sent something unexpected";
+    const ServerGreeting hello = ReadGreeting([&link](void* into, size_t bytes) { return link.Read(into, bytes); });
+    bool linkUp = hello.kind == ServerGreeting::ready;
+    switch (hello.kind) {
+        case ServerGreeting::ready:
+            Trace("server ready");
+            greeting.Set(true);
+            break;
+        case ServerGreeting::refused: whyNot = "the render server did not start: " + hello.text; break;
+        case ServerGreeting::cutShort: whyNot = "the render server did not start: " + link.WhyStopped(); break;
+        case ServerGreeting::unlike: whyNot = "the render server speaks another protocol version"; break;
+        case ServerGreeting::unknown: whyNot = "the render server sent something unexpected"; break;
+        case ServerGreeting::broken: whyNot = link.WhyStopped(); break;
     }
     if (!linkUp) {
         link.Stop();

@@ -18,6 +18,7 @@
 #include "render/frontend/CommandLine.h"
 #include "render/frontend/Display.h"
 #include "render/frontend/Picture.h"
+#include "render/frontend/PictureLimit.h"
 #include "render/frontend/Places.h"
 #include "render/frontend/Plan.h"
 #include "render/frontend/Processes.h"
@@ -26,7 +27,6 @@
 #include "render/frontend/ServerLink.h"
 #include "render/frontend/TempFiles.h"
 #include "render/frontend/Trace.h"
-#include "render/protocol/RenderProtocol.h"
 
 namespace {
 
@@ -70,13 +70,6 @@ void HandleStopSignals() {
 int Refuse(const std::string& problem, int status) {
     std::fprintf(stderr, "%s: %s\n", program.c_str(), problem.c_str());
     return status;
-}
-
-std::string MegapixelLimit(int planes) {
-    char text[96];
-    std::snprintf(text, sizeof text, "%.0f megapixels at %d plane%s", double(renderprotocol::maxImageBytes) / planes / 1e6,
-                  planes, planes == 1 ? "" : "s");
-    return text;
 }
 
 int ShowAbout(const Places& places) {
@@ -131,16 +124,9 @@ int main(int argc, char** argv) {
             report.Failed(job.index, job.input, problem);
             continue;
         }
-        const uint64_t bytes = renderprotocol::ImageBytes(uint32_t(job.header.width), uint32_t(job.header.height),
-                                                          uint32_t(job.header.planes));
-        if (bytes > renderprotocol::maxImageBytes) {
-            char size[160];
-            std::snprintf(size, sizeof size, "is %d x %d pixels (%.1f megapixels) with %d plane%s: ", job.header.width,
-                          job.header.height, double(job.header.width) * job.header.height / 1e6, job.header.planes,
-                          job.header.planes == 1 ? "" : "s");
-            report.Failed(job.index, job.input,
-                          size + std::string("too large for the 32-bit plug-in, which takes at most ") +
-                              MegapixelLimit(job.header.planes));
+        const std::string tooLarge = SizeProblem(job.header);
+        if (!tooLarge.empty()) {
+            report.Failed(job.index, job.input, tooLarge);
             continue;
         }
         jobs.push_back(job);

@@ -32,27 +32,53 @@ std::string FirstLine(std::string text) {
 }
 
 // libvips' own messages name the decoder; the user gets the cause first.
-std::string PlainCause(const std::string& vipsMessage) {
+// A decoder that ran out of data in a file whose end is there (`end`, from
+// the file-end check) met damage, not a cut: only a file whose end is
+// missing or unknown is called truncated.
+std::string PlainCause(const std::string& vipsMessage, Completeness end) {
     std::string lower = vipsMessage;
     std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
     const std::string detail = FirstLine(vipsMessage);
-    for (const char* sign : {"premature end", "truncated", "not enough data", "unexpected end", "end of file",
-                             "out of data"})
-        if (lower.find(sign) != std::string::npos)
-            return "is truncated: the file ends before the picture does (" + detail + ")";
+    if (end != Completeness::complete)
+        for (const char* sign : {"premature end", "truncated", "not enough data", "unexpected end", "end of file",
+                                 "out of data"})
+            if (lower.find(sign) != std::string::npos)
+                return "is truncated: the file ends before the picture does (" + detail + ")";
     return "cannot be decoded: " + detail;
 }
 
 // The same, for a picture whose header read well.
-std::string PlainDecodeCause(const std::string& vipsMessage) {
-    const std::string cause = PlainCause(vipsMessage);
+std::string PlainDecodeCause(const std::string& vipsMessage, Completeness end) {
+    const std::string cause = PlainCause(vipsMessage, end);
     return cause.compare(0, 13, "is truncated:") == 0 ? cause : "is damaged: its pixels " + cause;
 }
 
-// The file on its own, before libvips: the reasons a user can act on.
-// Only a regular file is opened: opening a named pipe waits for a writer,
-// and a device may never end.
-bool CheckFile(const std::string& path, std::string& problem) {
+// Where the open file `fd` of `size` bytes ends by its structure; false
+// when it cannot be read.
+bool EndOf(int fd, size_t size, Completeness& end) {
+    void* bytes = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+    if (bytes == MAP_FAILED) return false;
+    end = CompletenessOf(static_cast<const uint8_t*>(bytes), size);
+    munmap(bytes, size);
+    return true;
+}
+
+// The same for a path: unknown when it cannot be read.
+Completeness EndOf(const std::string& path) {
+    Completeness end = Completeness::unknown;
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return end;
+    struct stat st;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 && !EndOf(fd, size_t(st.st_size), end))
+        end = Completeness::unknown;
+    close(fd);
+    return end;
+}
+
+// The file on its own, before libvips: the reasons a user can act on, and
+// where its structure says it ends. Only a regular file is opened: opening
+// a named pipe waits for a writer, and a device may never end.
+bool CheckFile(const std::string& path, std::string& problem, Completeness& end) {
     struct stat st;
     if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
         problem = std::string("is ") + KindOf(st.st_mode) + ", not a picture";
@@ -71,18 +97,12 @@ bool CheckFile(const std::string& path, std::string& problem) {
     if (!ok) problem = std::string("cannot be read: ") + std::strerror(errno);
     else if (!S_ISREG(st.st_mode)) problem = std::string("is ") + KindOf(st.st_mode) + ", not a picture", ok = false;
     else if (st.st_size == 0) problem = "is empty", ok = false;
-    if (ok) {
-        void* bytes = mmap(nullptr, size_t(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
-        if (bytes == MAP_FAILED) {
-            problem = std::string("cannot be read: ") + std::strerror(errno);
-            ok = false;
-        } else {
-            if (CompletenessOf(static_cast<const uint8_t*>(bytes), size_t(st.st_size)) == Completeness::truncated) {
-                problem = "is truncated: the file ends before the picture does";
-                ok = false;
-            }
-            munmap(bytes, size_t(st.st_size));
-        }
+    if (ok && !EndOf(fd, size_t(st.st_size), end)) {
+        problem = std::string("cannot be read: ") + std::strerror(errno);
+        ok = false;
+    } else if (ok && end == Completeness::truncated) {
+        problem = "is truncated: the file ends before the picture does";
+        ok = false;
     }
     close(fd);
     return ok;
@@ -187,7 +207,8 @@ bool StartImageLibrary(const char* program) {
 }
 
 bool ReadHeader(const std::string& path, PictureHeader& header, std::string& problem) {
-    if (!CheckFile(path, problem)) return false;
+    Completeness end = Completeness::unknown;
+    if (!CheckFile(path, problem, end)) return false;
     const char* loader = vips_foreign_find_load(path.c_str());
     vips_error_clear();
     if (!loader) {
@@ -204,7 +225,7 @@ bool ReadHeader(const std::string& path, PictureHeader& header, std::string& pro
         header.planes = PlanesOf(image);
         header.depth = DepthOf(image.format());
     } catch (const VError& e) {
-        problem = PlainCause(e.what());
+        problem = PlainCause(e.what(), end);
         vips_error_clear();
         return false;
     }
@@ -255,7 +276,7 @@ bool DecodePicture(const std::string& path, const PixelsTo& to, Metadata& metada
             return false;
         }
     } catch (const VError& e) {
-        problem = PlainDecodeCause(e.what());
+        problem = PlainDecodeCause(e.what(), EndOf(path));
         vips_error_clear();
         return false;
     }

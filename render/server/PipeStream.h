@@ -7,14 +7,11 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "render/protocol/JobRequests.h"
+
 namespace render {
 
-enum class ReadResult {
-    complete,   // every byte asked for arrived
-    endOfFile,  // the writer closed before the first byte
-    truncated,  // the writer closed partway
-    failed,     // the handle reported an error
-};
+using renderprotocol::ReadResult;
 
 ReadResult ReadExactly(HANDLE in, void* data, size_t bytes);
 // Reads and drops `bytes`, for a message that cannot be kept but whose end

@@ -19,6 +19,7 @@
 #include "testhost/StandInHost.h"
 #include "render/server/PipeStream.h"
 #include "render/server/RenderJob.h"
+#include "render/protocol/JobRequests.h"
 #include "render/protocol/RenderProtocol.h"
 
 namespace rp = renderprotocol;
@@ -58,11 +59,6 @@ HANDLE TakeStandardOutput() {
     return mine;
 }
 
-std::string Describe(const rp::JobHeader& job) {
-    return std::to_string(job.width) + " x " + std::to_string(job.height) + " pixels with " +
-           std::to_string(job.planes) + " plane" + (job.planes == 1 ? "" : "s");
-}
-
 int Serve(Channel& channel) {
     std::string problem;
     // The plug-in must be found through its property list, and load, before
@@ -74,29 +70,15 @@ int Serve(Channel& channel) {
     const rp::HelloHeader hello{rp::protocolVersion, 0, rp::maxImageBytes};
     if (!channel.Send(rp::helloTag, hello, nullptr, 0)) return 1;
 
+    const auto read = [&channel](void* into, size_t bytes) { return render::ReadExactly(channel.in, into, bytes); };
     for (;;) {
-        uint32_t tag = 0;
-        const render::ReadResult tagRead = render::ReadExactly(channel.in, &tag, sizeof tag);
-        if (tagRead == render::ReadResult::endOfFile) return 0;
-        if (tagRead != render::ReadResult::complete) {
-            channel.SendFail(0, "the front end's message broke off");
+        const rp::Request request = rp::ReadRequest(read);
+        if (request.kind == rp::Request::end) return 0;
+        if (request.kind == rp::Request::broken) {
+            channel.SendFail(0, request.problem);
             return 1;
         }
-        if (tag == rp::byeTag) return 0;
-        if (tag != rp::jobTag) {
-            channel.SendFail(0, "an unknown message arrived where a job was expected");
-            return 1;
-        }
-        rp::JobHeader job{};
-        if (render::ReadExactly(channel.in, &job, sizeof job) != render::ReadResult::complete) {
-            channel.SendFail(0, "the job's header broke off");
-            return 1;
-        }
-        if (const char* malformed = rp::JobProblem(job)) {
-            channel.SendFail(0, std::string(malformed) + ": " + Describe(job) + " (at most " +
-                                    std::to_string(rp::maxImageBytes) + " bytes)");
-            return 1;
-        }
+        const rp::JobHeader& job = request.header;
         render::RenderJob renderJob(job);
         renderJob.ReachPattern();
         const bool held = renderJob.HoldPicture();
@@ -106,21 +88,17 @@ int Serve(Channel& channel) {
             channel.SendFail(0, "the job's pixels broke off");
             return 1;
         }
-        uint32_t verdict = 0;
-        if (render::ReadExactly(channel.in, &verdict, sizeof verdict) != render::ReadResult::complete) {
-            channel.SendFail(0, "the job broke off after its pixels");
+        const rp::Verdict verdict = rp::ReadVerdict(read);
+        if (verdict.kind == rp::Verdict::broken) {
+            channel.SendFail(0, verdict.problem);
             return 1;
         }
-        if (verdict != rp::keepTag && verdict != rp::dropTag) {
-            channel.SendFail(0, "an unknown message arrived where KEEP or DROP was expected");
-            return 1;
-        }
-        if (verdict == rp::dropTag) {
+        if (verdict.kind == rp::Verdict::drop) {
             if (!channel.SendFail(0, "the front end withdrew the picture")) return 1;
             continue;
         }
         if (!held) {
-            if (!channel.SendFail(0, "there was not enough memory to hold the picture, " + Describe(job))) return 1;
+            if (!channel.SendFail(0, "there was not enough memory to hold the picture, " + rp::JobDescription(job))) return 1;
             continue;
         }
 

@@ -18,3 +18,4 @@ foreach(name formats metadata refusals batch pattern interrupt concurrent option
 endforeach()
 # Its file systems need root to be mounted; without, it says so and is skipped.
 set_tests_properties(render_disk_test PROPERTIES SKIP_RETURN_CODE 77)
+include(${CMAKE_CURRENT_LIST_DIR}/fuzz.cmake)

@@ -4,3 +4,11 @@ target_compile_features(render_protocol_test PRIVATE cxx_std_17)
 target_include_directories(render_protocol_test PRIVATE ${CMAKE_SOURCE_DIR})
 target_link_libraries(render_protocol_test PRIVATE gtest gtest_main)
 add_test(NAME render_protocol_test COMMAND render_protocol_test)
+
+# The render server's reader of the front end's messages under libFuzzer,
+# built here from the header the Windows server includes.
+if(OMBREL_FUZZING)
+  ombrel_fuzz_target(job_requests_fuzz ${CMAKE_CURRENT_LIST_DIR}/job_requests_fuzz.cpp)
+  ombrel_fuzz_run(native_job_requests_fuzz job_requests_fuzz ${CMAKE_CURRENT_LIST_DIR}/job-requests-corpus
+                  -runs=20000 -max_len=512)
+endif()

@@ -1,0 +1,91 @@
+#pragma once
+// What the render server reads from the front end besides the pixels: the
+// next request (a job's header, or the end of the exchange) and the verdict
+// that follows a job's pixels. On any stream of bytes and in standard C++
+// only, so that the build machine fuzzes the very code the Windows server
+// runs; the server reads the pixels themselves into the job.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "render/protocol/RenderProtocol.h"
+
+namespace renderprotocol {
+
+// What one read of the stream gave.
+enum class ReadResult {
+    complete,   // every byte asked for arrived
+    endOfFile,  // the writer closed before the first byte
+    truncated,  // the writer closed partway
+    failed,     // the stream reported an error
+};
+
+// A job's size in words, for the server's messages.
+inline std::string JobDescription(const JobHeader& job) {
+    return std::to_string(job.width) + " x " + std::to_string(job.height) + " pixels with " +
+           std::to_string(job.planes) + " plane" + (job.planes == 1 ? "" : "s");
+}
+
+struct Request {
+    enum Kind {
+        job,     // `header` is a well-formed job; its pixels come next
+        end,     // BYE_ or the end of the stream: the server ends with status 0
+        broken,  // the server answers FAIL with `problem` and exits non-zero
+    } kind = broken;
+    JobHeader header{};
+    std::string problem;
+};
+
+// `read(void* into, size_t bytes)` moves exactly `bytes` or says why not.
+template <class Read>
+Request ReadRequest(Read&& read) {
+    Request request;
+    uint32_t tag = 0;
+    const ReadResult tagRead = read(&tag, sizeof tag);
+    if (tagRead == ReadResult::endOfFile || (tagRead == ReadResult::complete && tag == byeTag)) {
+        request.kind = Request::end;
+        return request;
+    }
+    if (tagRead != ReadResult::complete) {
+        request.problem = "the front end's message broke off";
+        return request;
+    }
+    if (tag != jobTag) {
+        request.problem = "an unknown message arrived where a job was expected";
+        return request;
+    }
+    if (read(&request.header, sizeof request.header) != ReadResult::complete) {
+        request.problem = "the job's header broke off";
+        return request;
+    }
+    if (const char* malformed = JobProblem(request.header)) {
+        request.problem = std::string(malformed) + ": " + JobDescription(request.header) + " (at most " +
+                          std::to_string(maxImageBytes) + " bytes)";
+        return request;
+    }
+    request.kind = Request::job;
+    return request;
+}
+
+struct Verdict {
+    enum Kind {
+        keep,    // render the job
+        drop,    // answer FAIL without rendering and wait for the next job
+        broken,  // answer FAIL with `problem` and exit non-zero
+    } kind = broken;
+    std::string problem;
+};
+
+// The tag after a job's pixels.
+template <class Read>
+Verdict ReadVerdict(Read&& read) {
+    Verdict verdict;
+    uint32_t tag = 0;
+    if (read(&tag, sizeof tag) != ReadResult::complete) verdict.problem = "the job broke off after its pixels";
+    else if (tag == keepTag) verdict.kind = Verdict::keep;
+    else if (tag == dropTag) verdict.kind = Verdict::drop;
+    else verdict.problem = "an unknown message arrived where KEEP or DROP was expected";
+    return verdict;
+}
+
+}  // namespace renderprotocol

@@ -1,0 +1,27 @@
+# The front end's own parsers under libFuzzer (native/ has the helpers):
+# the picture file's end, header and size checks, seeded with small pictures
+# that libvips makes at test time, and the reader of the server's messages,
+# from a committed corpus. The front end's sources are compiled once more
+# for them, instrumented; bounded runs here, the longer ones in
+# tests/README.md.
+if(OMBREL_FUZZING)
+  get_target_property(frontend_sources ombrel_frontend_core SOURCES)
+  list(TRANSFORM frontend_sources PREPEND ${CMAKE_SOURCE_DIR}/render/frontend/)
+  foreach(target picture_file_fuzz server_messages_fuzz)
+    ombrel_fuzz_target(${target} ${CMAKE_CURRENT_LIST_DIR}/${target}.cpp ${frontend_sources})
+    target_compile_definitions(${target} PRIVATE OMBREL_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+    target_link_libraries(${target} PRIVATE PkgConfig::VIPS PkgConfig::EXIF PkgConfig::EXEMPI X11::X11 pthread)
+  endforeach()
+
+  set(picture_seeds ${CMAKE_CURRENT_BINARY_DIR}/picture-fuzz-seeds)
+  add_test(NAME render_picture_fuzz_seeds
+           COMMAND ${CMAKE_CURRENT_LIST_DIR}/make_fuzz_pictures.sh ${picture_seeds})
+  set_tests_properties(render_picture_fuzz_seeds PROPERTIES FIXTURES_SETUP picture_fuzz_seeds)
+  # With the inputs of faults it found, kept as they were found.
+  ombrel_fuzz_run(native_picture_file_fuzz picture_file_fuzz ${picture_seeds} -runs=3000 -max_len=4096
+                  ${CMAKE_CURRENT_LIST_DIR}/picture-file-regressions)
+  set_tests_properties(native_picture_file_fuzz PROPERTIES FIXTURES_REQUIRED picture_fuzz_seeds)
+
+  ombrel_fuzz_run(native_server_messages_fuzz server_messages_fuzz
+                  ${CMAKE_CURRENT_LIST_DIR}/server-messages-corpus -runs=20000 -max_len=512)
+endif()
