@@ -6,6 +6,7 @@
 #include <mutex>
 #include <thread>
 
+#include "render/frontend/ShownName.h"
 #include "render/frontend/TempFiles.h"
 #include "render/frontend/Trace.h"
 #include "render/protocol/RenderProtocol.h"
@@ -206,20 +207,21 @@ bool Receive(const Sent& sent, ServerLink& link, const CommandLine& line, Report
     Trace("result received", job.index);
     std::string problem, notes = sent.notes;
     TempFile temp(job.target.path, problem);
+    if (temp.Opened()) Trace("writing", job.index);
+    const int planes = int(done.planes);
     if (!temp.Opened() ||
         !WritePicture(pixels, sent.metadata, job.target.format, line.quality, temp.Descriptor(), notes, problem) ||
-        !temp.Commit(problem)) {
+        !report.Written(job.index, [&] { return temp.Commit(problem); },
+                        ShownName(job.input) + " -> " + ShownName(job.target.path) + ": " +
+                            std::to_string(done.width) + " x " + std::to_string(done.height) + " pixels, " +
+                            std::to_string(planes) + " plane" + (planes == 1 ? "" : "s") + "; amount " +
+                            std::to_string(done.amount) + ", size " + std::to_string(done.size) + "; Start took " +
+                            Milliseconds(done.startMilliseconds) + ", " + Milliseconds(done.renderMilliseconds) +
+                            " of it rendering" + notes)) {
         report.Failed(job.index, job.input, problem);
         return false;
     }
     Trace("result written", job.index);
-    const int planes = int(done.planes);
-    report.Written(job.index, job.input + " -> " + job.target.path + ": " + std::to_string(done.width) + " x " +
-                                  std::to_string(done.height) + " pixels, " + std::to_string(planes) + " plane" +
-                                  (planes == 1 ? "" : "s") + "; amount " + std::to_string(done.amount) +
-                                  ", size " + std::to_string(done.size) + "; Start took " +
-                                  Milliseconds(done.startMilliseconds) + ", " +
-                                  Milliseconds(done.renderMilliseconds) + " of it rendering" + notes);
     return true;
 }
 
@@ -255,7 +257,7 @@ void RenderJobs(const std::vector<Job>& jobs, const CommandLine& line, ServerLin
     if (!linkUp) {
         link.Stop();
         greeting.Set(false, 0);
-        report.Problem(whyNot);
+        Say(whyNot);
     }
 
     for (size_t i = 0; i < jobs.size(); ++i, finished.One()) {

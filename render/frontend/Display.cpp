@@ -16,6 +16,7 @@
 #include <mutex>
 
 #include "render/frontend/Processes.h"
+#include "render/frontend/Report.h"
 
 namespace frontend {
 
@@ -153,7 +154,6 @@ void WaitForPrefixWine(const std::string& prefix) {
         kill(pid, SIGKILL);
         WaitForExit(pid, 1000, status);
     }
-    UntrackChild(pid);
 }
 
 // A busy machine may keep a connection waiting; an Xvfb that never
@@ -229,7 +229,7 @@ bool DisplayLease::Personal(std::string& display, std::string& problem) {
     }
     users_ = open((prefix_ + ".display.users").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     if (users_ >= 0 && flock(users_, LOCK_EX | LOCK_NB) != 0) {
-        std::fprintf(stderr, "run.sh: waiting for the other renders of this checkout to end\n");
+        Say("waiting for the other renders of this checkout to end");
         flock(users_, LOCK_EX);
     }
     if (users_ < 0) {

@@ -27,8 +27,7 @@ bool RunWine(const Places& places, const std::string& display, std::vector<std::
     if (pid < 0) return false;
     TrackChild(pid, SIGKILL);
     int status = 0;
-    waitpid(pid, &status, 0);
-    UntrackChild(pid);
+    WaitForExit(pid, -1, status);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         problem = "preparing the Wine prefix " + places.prefix + " failed (" + args[0] + ")";
         return false;

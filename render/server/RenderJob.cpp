@@ -10,6 +10,7 @@
 #include "testhost/ImportPatch.h"
 #include "testhost/PluginDiscovery.h"
 #include "render/server/ParametersAnswer.h"
+#include "render/server/ServerTrace.h"
 
 namespace render {
 
@@ -56,6 +57,7 @@ LARGE_INTEGER requestedAt{};
 
 int16_t TimedRequestData() {
     QueryPerformanceCounter(&requestedAt);
+    TraceStage("rendering");
     std::free(workingCopyReserve);
     workingCopyReserve = nullptr;
     return hostRequestData();
