@@ -239,14 +239,17 @@ bool DisplayLease::Shared(std::string& display, std::string& problem) {
     return true;
 }
 
-bool DisplayLease::Personal(std::string& display, std::string& problem) {
+bool PersonsDisplay(std::string& display, std::string& problem) {
     const char* named = std::getenv("DISPLAY");
     display = named ? named : "";
-    if (!DisplayOpens(display)) {
-        problem = display.empty() ? "DISPLAY is not set: the dialog needs a display to be shown on"
-                                  : "cannot open the display " + display + " to show the dialog";
-        return false;
-    }
+    if (DisplayOpens(display)) return true;
+    problem = display.empty() ? "DISPLAY is not set: the dialog needs a display to be shown on"
+                              : "cannot open the display " + display + " to show the dialog";
+    return false;
+}
+
+bool DisplayLease::Personal(std::string& display, std::string& problem) {
+    if (!PersonsDisplay(display, problem)) return false;
     users_ = open((prefix_ + ".display.users").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     if (users_ >= 0 && flock(users_, LOCK_EX | LOCK_NB) != 0) {
         Say("waiting for the other renders of this checkout to end");

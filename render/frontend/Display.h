@@ -16,6 +16,8 @@
 namespace frontend {
 
 bool DisplayOpens(const std::string& name);
+// The person's display in DISPLAY, if it opens; else false with `problem`.
+bool PersonsDisplay(std::string& display, std::string& problem);
 
 class DisplayLease {
 public:

@@ -21,6 +21,7 @@
 #include "render/frontend/Report.h"
 #include "render/frontend/ServerLink.h"
 #include "render/frontend/Signals.h"
+#include "render/frontend/TempFiles.h"
 #include "render/frontend/Trace.h"
 #include "render/protocol/RenderProtocol.h"
 
@@ -72,6 +73,10 @@ int main(int argc, char** argv) {
         return 0;
     }
     const Places places = FindPlaces();
+    // A dialog for the person needs the person's display: without one the
+    // command line cannot be run.
+    std::string personsDisplay;
+    if ((line.about || line.interactive) && !PersonsDisplay(personsDisplay, problem)) return Refuse(problem, 2);
     if (line.about) return ShowAbout(places);
     if (!StartImageLibrary(argv[0])) return Refuse("cannot start libvips", 1);
 
@@ -79,6 +84,9 @@ int main(int argc, char** argv) {
     if (inputs.empty()) inputs.push_back(places.sample);
     std::vector<Target> targets;
     if (!PlanTargets(line, places, inputs, targets, problem)) return Refuse(problem, 2);
+    std::vector<std::string> targetPaths;
+    for (const Target& target : targets) targetPaths.push_back(target.path);
+    RemoveAbandonedTempFiles(targetPaths);
 
     // Everything that can be told from the files alone is told before Wine starts.
     Report report(inputs);

@@ -9,6 +9,8 @@
 #include <map>
 #include <utility>
 
+#include "render/frontend/ShownName.h"
+
 namespace frontend {
 
 namespace {
@@ -45,18 +47,19 @@ std::string ResultName(const std::string& input) {
     return StemOf(input) + "-rain" + DefaultExtension(input, loader ? loader : "");
 }
 
-bool CheckFolder(const std::string& folder, const std::string& target, std::string& problem) {
+// `shownTarget` as ShownName gives it.
+bool CheckFolder(const std::string& folder, const std::string& shownTarget, std::string& problem) {
     struct stat st;
     if (stat(folder.c_str(), &st) != 0) {
-        problem = "cannot write " + target + ": no folder " + folder;
+        problem = "cannot write " + shownTarget + ": no folder " + ShownName(folder);
         return false;
     }
     if (!S_ISDIR(st.st_mode)) {
-        problem = "cannot write " + target + ": " + folder + " is not a folder";
+        problem = "cannot write " + shownTarget + ": " + ShownName(folder) + " is not a folder";
         return false;
     }
     if (access(folder.c_str(), W_OK | X_OK) != 0) {
-        problem = "cannot write " + target + ": the folder " + folder + " is not writable";
+        problem = "cannot write " + shownTarget + ": the folder " + ShownName(folder) + " is not writable";
         return false;
     }
     return true;
@@ -71,14 +74,19 @@ bool PlanTargets(const CommandLine& line, const Places& places, const std::vecto
     if (!line.outDir.empty()) {
         folder = line.outDir;
         struct stat st;
-        if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-            problem = "--out-dir " + folder + ": no such folder";
+        if (stat(folder.c_str(), &st) != 0) {
+            problem = "--out-dir " + ShownName(folder) + ": " +
+                      (errno == ENOENT ? std::string("no such folder") : std::strerror(errno));
+            return false;
+        }
+        if (!S_ISDIR(st.st_mode)) {
+            problem = "--out-dir " + ShownName(folder) + ": is a file, not a folder";
             return false;
         }
     } else if (line.output.empty()) {
         folder = places.outDir;
         if (mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) {
-            problem = "cannot make the folder " + folder + ": " + std::strerror(errno);
+            problem = "cannot make the folder " + ShownName(folder) + ": " + std::strerror(errno);
             return false;
         }
     }
@@ -89,8 +97,9 @@ bool PlanTargets(const CommandLine& line, const Places& places, const std::vecto
         if (!IdentityOf(input, identity)) continue;
         const auto seen = inputIdentities.emplace(identity, input);
         if (!seen.second) {
-            problem = seen.first->second == input ? input + " is given twice"
-                                                  : input + " and " + seen.first->second + " are the same file";
+            problem = seen.first->second == input
+                          ? ShownName(input) + " is given twice"
+                          : ShownName(input) + " and " + ShownName(seen.first->second) + " are the same file";
             return false;
         }
     }
@@ -99,22 +108,27 @@ bool PlanTargets(const CommandLine& line, const Places& places, const std::vecto
     for (const std::string& input : inputs) {
         Target target;
         target.path = line.output.empty() ? folder + "/" + ResultName(input) : line.output;
+        const std::string shown = ShownName(target.path);
         if (!FormatOfName(target.path, target.format)) {
-            problem = "cannot write " + target.path + ": it writes " + WritableExtensions() +
-                      ", chosen by the output's extension";
+            OutputFormat alone;
+            problem = FormatOfName("x" + NameOf(target.path), alone)
+                          ? "cannot write " + shown + ": " + ShownName(NameOf(target.path)) +
+                                " is an extension with no name before it"
+                          : "cannot write " + shown + ": it writes " + WritableExtensions() +
+                                ", chosen by the output's extension";
             return false;
         }
         const std::string targetFolder = FolderOf(target.path);
-        if (!CheckFolder(targetFolder, target.path, problem)) return false;
+        if (!CheckFolder(targetFolder, shown, problem)) return false;
         struct stat st;
         if (stat(target.path.c_str(), &st) == 0) {
             if (S_ISDIR(st.st_mode)) {
-                problem = "cannot write " + target.path + ": it is a folder";
+                problem = "cannot write " + shown + ": it is a folder";
                 return false;
             }
             const auto input = inputIdentities.find({st.st_dev, st.st_ino});
             if (input != inputIdentities.end()) {
-                problem = "cannot write " + target.path + ": it is the input " + input->second +
+                problem = "cannot write " + shown + ": it is the input " + ShownName(input->second) +
                           ", and an input is never overwritten";
                 return false;
             }
@@ -123,7 +137,7 @@ bool PlanTargets(const CommandLine& line, const Places& places, const std::vecto
         IdentityOf(targetFolder, folderIdentity);
         const auto claimed = resultOf.emplace(std::make_pair(folderIdentity, NameOf(target.path)), input);
         if (!claimed.second) {
-            problem = claimed.first->second + " and " + input + " would both be written to " + target.path;
+            problem = ShownName(claimed.first->second) + " and " + ShownName(input) + " would both be written to " + shown;
             return false;
         }
         targets.push_back(target);

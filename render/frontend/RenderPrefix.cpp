@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "render/frontend/Processes.h"
+#include "render/frontend/Report.h"
+#include "render/frontend/ShownName.h"
 
 namespace frontend {
 
@@ -53,6 +55,8 @@ bool PrepareRenderPrefix(const Places& places, const std::string& display, std::
 
     const std::string lockPath = places.prefix + ".lock";
     const int lock = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (lock >= 0 && flock(lock, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK)
+        Say("waiting for another command to make the render prefix " + ShownName(places.prefix));
     if (lock < 0 || flock(lock, LOCK_EX) != 0) {
         problem = "cannot lock " + lockPath + ": " + std::strerror(errno);
         if (lock >= 0) close(lock);
@@ -60,6 +64,8 @@ bool PrepareRenderPrefix(const Places& places, const std::string& display, std::
     }
     bool ok = access(mark.c_str(), F_OK) == 0;
     if (!ok) {
+        // Some seconds with nothing else to show for them.
+        Say("making the render prefix " + ShownName(places.prefix) + " (once; it takes some seconds)");
         // On the private Xvfb there is no window manager, and Wine would wait
         // for one at every window that hides. The services that start with a
         // prefix's session (drives, devices, network, event log) are nothing
