@@ -24,8 +24,9 @@ void Print(const std::string& what) {
 void Trace(const char* what, int index) {
     const std::string stage = index ? what + (" " + std::to_string(index)) : std::string(what);
     Print(stage);
-    if (hold && stage == hold)
-        for (;;) pause();  // every signal goes to the signal thread, which ends or suspends the command
+    if (!hold || stage != hold) return;
+    const char* const release = std::getenv("OMBREL_TRACE_HOLD_RELEASE");
+    while (!(release && access(release, F_OK) == 0)) usleep(20000);
 }
 
 void TraceFromServer(const std::string& what) { Print(what); }

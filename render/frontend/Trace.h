@@ -5,9 +5,10 @@
 // are printed among them as they come.
 //
 // OMBREL_TRACE_HOLD=STAGE (for instance "writing 2" or "server rendering 1")
-// holds the command, or its server, at that stage, once it is traced, until
-// a signal ends or suspends it: the tests use it to interrupt a command
-// exactly there.
+// holds the command, or its server, at that stage once it is traced, until
+// the file OMBREL_TRACE_HOLD_RELEASE names exists (without one, until a
+// signal ends the command): the tests use it to interrupt or suspend a
+// command exactly there.
 #include <string>
 
 namespace frontend {
