@@ -214,10 +214,6 @@ bool DisplayLease::Shared(std::string& display, std::string& problem) {
         return false;
     }
     shared_ = true;
-    {
-        std::lock_guard<std::mutex> hold(leaseLock);
-        leaseInUse = this;
-    }
     const std::string statePath = prefix_ + ".display";
     XvfbState state = ReadState(statePath);
     // While the prefix's Xvfb runs, no second one may start: the commands
@@ -259,6 +255,12 @@ bool DisplayLease::Personal(std::string& display, std::string& problem) {
         problem = "cannot lock the display of " + prefix_ + ": " + std::strerror(errno);
         return false;
     }
+    // Registered: a stop signal too waits for the prefix's Wine to leave
+    // the person's display before the lock goes.
+    {
+        std::lock_guard<std::mutex> hold(leaseLock);
+        leaseInUse = this;
+    }
     WaitForPrefixWine(prefix_);
     return true;
 }
@@ -276,8 +278,9 @@ void DisplayLease::Release() {
 }
 
 void ReleaseDisplayForExit() {
-    // Held throughout: the lease cannot be destroyed meanwhile. Shared()
-    // takes this lock only before it registers, so it never waits here.
+    // Held throughout: the lease cannot be destroyed meanwhile. Personal()
+    // takes this lock only to register, so it never waits here. (A shared
+    // lease needs nothing: its lock goes with the process.)
     std::lock_guard<std::mutex> hold(leaseLock);
     if (leaseInUse) leaseInUse->Release();
 }

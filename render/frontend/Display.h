@@ -39,7 +39,8 @@ private:
     bool shared_ = false;
 };
 
-// For the signal handler's thread: releases the lease in use, if any.
+// For the signal handler's thread: releases the person's display, once the
+// prefix's Wine has left it, when a lease holds it.
 void ReleaseDisplayForExit();
 
 }  // namespace frontend

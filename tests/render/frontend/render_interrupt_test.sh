@@ -38,6 +38,7 @@ marked() { OMBREL_INTERRUPT_CASE=$case_id "$@"; }
 start() {
   local hold=$1
   shift
+  rm -f said err  # what a case waits for is in the new ones only
   (export OMBREL_TRACE=1 OMBREL_TRACE_HOLD="$hold" OMBREL_INTERRUPT_CASE=$case_id
    exec setsid "$frontend" "$@" >said 2>err) &
   pid=$!
@@ -152,6 +153,25 @@ else
   fail "batch: never got to writing the third: $(said_on_stderr)"
   kill -KILL "$pid"
   wait "$pid"
+fi
+
+# Stopped while the dialog is the person's (--interactive): the command
+# waits for the prefix's Wine to leave the person's display before it
+# ends, and says nothing of the server it killed meanwhile.
+if [ -n "${DISPLAY:-}" ]; then
+  next_case
+  start "server greeted" --interactive -o one-rain.png one.png
+  if reached "server greeted"; then
+    kill -INT -- "-$pid"
+    wait "$pid"
+    status=$?
+    [ "$status" = 130 ] || fail "--interactive: exit $status, not 130"
+    [ "$(said_on_stderr)" = "$program: stopped by SIGINT; unfinished results removed" ] ||
+      fail "--interactive: said '$(said_on_stderr)'"
+    left=$(settled) || fail "--interactive: still running: $left"
+  else
+    fail "--interactive: never got to the greeting: $(said_on_stderr)"
+  fi
 fi
 
 # Ctrl-Z at each stage, then fg. Suspended, the command and its server
@@ -270,11 +290,21 @@ trap 'kill "$stranger" 2>/dev/null; rm -rf "$work"' EXIT
 if [ -n "$stranger_display" ] && alive "$stranger"; then
   echo "$stranger_display $stranger 1 $stranger 1" >"$prefix.display"
   next_case
-  start "" -o one-rain.png one.png
+  rm -f release
+  OMBREL_TRACE_HOLD_RELEASE=$work/release start "server greeted" -o one-rain.png one.png
+  if reached "server greeted"; then
+    read -r number xvfb _ <"$prefix.display"
+    [ "$xvfb" != "$stranger" ] && [ "$number" != "$stranger_display" ] ||
+      fail "stale record: the command took up the stranger (display $number, process $xvfb)"
+    tr '\0' '\n' <"/proc/$xvfb/cmdline" 2>/dev/null | head -1 | grep -q 'Xvfb$' ||
+      fail "stale record: the record names process $xvfb, no Xvfb"
+  else
+    fail "stale record: never got to the greeting: $(said_on_stderr)"
+  fi
+  touch release
   wait "$pid"
   status=$?
   [ "$status" = 0 ] || fail "stale record: exit $status ($(said_on_stderr))"
-  grep -q " server started" err || fail "stale record: no server started ($(said_on_stderr))"
   left=$(settled) || fail "stale record: still running: $left"
   alive "$stranger" || fail "stale record: the command stopped an Xvfb that was not its own"
   kill "$stranger"
