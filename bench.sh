@@ -11,7 +11,9 @@
 #                               32-bit process renders, tried size by size
 #   ./bench.sh --render [RUNS]  the whole render command (./run.sh) on photos,
 #                               beside `vips copy` (and G'MIC when installed)
-# Installs what is missing and builds first, like test.sh. Prints figures only.
+# Installs what is missing and builds first, like test.sh. Prints figures only;
+# OMBREL_BENCH_RESULTS=FILE keeps the raw RESULT lines of a run there
+# (scripts/plot-bench.py draws them).
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/build-step.sh
@@ -35,7 +37,9 @@ case ${1:-} in
     exit ;;
   --render)
     # run.sh builds what it runs; the command is timed as a user starts it.
-    exec python3 bench/render_command_bench.py "${@:2}" ;;
+    # The build trees as this step names them, for run.sh and the figures.
+    OMBREL_BUILD_DIR=$(ombrel_absolute "$build") OMBREL_NATIVE_BUILD_DIR=$(ombrel_absolute "$ombrel_native_build_dir") \
+      exec python3 bench/render_command_bench.py "${@:2}" ;;
 esac
 ombrel_build --quiet windows "$build" --target ombrel_bench
 
@@ -64,4 +68,5 @@ done
 for mode in team-2 team-4 team-8 team-all; do
   measure "${cases[0]}" "$mode"
 done
+[ -z "${OMBREL_BENCH_RESULTS:-}" ] || cp "$results" "$OMBREL_BENCH_RESULTS"
 wine "$build/bin/ombrel_bench.exe" --report "$(winepath -w "$results" 2>/dev/null)" | tr -d '\r'

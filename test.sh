@@ -15,8 +15,12 @@ ombrel_build tsan "$tsan"
 
 source scripts/test-session.sh
 ombrel_session_start "$build"
+# Each second try that scripts/wine-test-run gives a program, by name.
+export OMBREL_SECOND_TRIES=$(cd "$build" && pwd)/second-tries.txt
+: >"$OMBREL_SECOND_TRIES"
 status=0
 ctest --test-dir "$native" --output-on-failure -j"$jobs" "$@" || status=$?
 ctest --test-dir "$tsan" --output-on-failure -j"$jobs" "$@" || status=$?
 ctest --test-dir "$build" --output-on-failure -j"$jobs" "$@" || status=$?
+echo "second tries used: $(grep -c . "$OMBREL_SECOND_TRIES")$(sort "$OMBREL_SECOND_TRIES" | paste -sd, - | sed 's/,/, /g; s/.\+/ (&)/')"
 exit $status

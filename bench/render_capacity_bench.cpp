@@ -51,13 +51,13 @@ std::string Room() {
 
 int main(int argc, char** argv) {
     std::string problem;
-    if (!render::SettleProcess(&problem)) {
+    if (!render::WarmUpProcess(&problem)) {
         std::printf("%s\n", problem.c_str());
         return 1;
     }
     for (int i = 1; i < argc; ++i) {
         const uint64_t mebibytes = std::strtoull(argv[i], nullptr, 10);
-        renderprotocol::JobHeader job{4096, static_cast<uint32_t>((mebibytes << 20) / (4096 * 4)), 4, 0, 0, 0};
+        renderprotocol::JobHeader job{4096, static_cast<uint32_t>((mebibytes << 20) / (4096 * 4)), 4, 0, 0, 0, 0};
         std::printf("        room before the job: %s\n", Room().c_str());
         render::RenderJob renderJob(job);
         if (!renderJob.HoldPicture()) {

@@ -1,16 +1,17 @@
 #!/usr/bin/env python3
 """Figures of the render command as a user meets it: the whole `./run.sh`
 (set-up check, build check, Wine and display start, reading, rendering,
-writing) beside `vips copy` of the same files, and beside G'MIC's drop water
+writing) beside libvips alone on the same files, and beside G'MIC's drop water
 filter when `gmic` is installed:
 
-  - a 24-megapixel photo, JPEG to JPEG and PNG to PNG;
+  - a 24-megapixel photo, JPEG to JPEG and PNG to PNG, beside `vips copy`,
+    and stored turned (EXIF orientation 6), beside `vips autorot`;
   - a batch of 20 twelve-megapixel JPEGs, per picture;
   - the peak memory of the whole command (the front end, the render
     prefix's Xvfb and the server's Wine process, summed over their
     proportional set sizes), against the picture's bytes.
 
-    bench/render_command_bench.py [RUNS]
+    ./bench.sh --render [RUNS]
 
 Builds first (through run.sh), makes its photos in build-native/render-bench/
 (noise over a scaled-up sample, so the codecs work as on a photo), and takes
@@ -25,7 +26,8 @@ import threading
 import time
 
 HERE = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-WORK = os.path.join(HERE, os.environ.get("OMBREL_NATIVE_BUILD_DIR", "build-native"), "render-bench")
+# The build trees, as bench.sh passes them from the build step.
+WORK = os.path.join(os.environ["OMBREL_NATIVE_BUILD_DIR"], "render-bench")
 RUN = [os.path.join(HERE, "run.sh")]
 GMIC_DROP_WATER = "fx_drop_water 0,20,2,80,0,3,35,1,0,0.5,0.25,0.5,0.75,0,0,0"
 
@@ -56,6 +58,15 @@ def make_photos():
     for name in ("big.v", "noise.v", "sum.v", "photo24.v"):
         os.remove(v(name))
     open(done, "w").close()
+
+
+def make_turned_photo():
+    """The 24 MP photo stored turned, with EXIF orientation 6 saying so."""
+    turned = os.path.join(WORK, "photo24-turned.jpg")
+    if not os.path.exists(turned):
+        quiet("convert", os.path.join(WORK, "photo24.jpg"), "-rotate", "270", "-orient", "right-top",
+              "-quality", "90", turned + ".part")
+        os.rename(turned + ".part", turned)
 
 
 def descendants(root):
@@ -89,7 +100,7 @@ def pss_kib(pid):
 
 
 def shared_xvfb():
-    state = os.path.join(HERE, os.environ.get("OMBREL_BUILD_DIR", "build"), "render-prefix.display")
+    state = os.path.join(os.environ["OMBREL_BUILD_DIR"], "render-prefix.display")
     try:
         with open(state) as f:
             return [int(f.read().split()[1])]
@@ -139,6 +150,7 @@ def main():
     print("building and making the photos ...", file=sys.stderr)
     quiet(*RUN, "--help")
     make_photos()
+    make_turned_photo()
     w = lambda name: os.path.join(WORK, name)
     out = w("out")
     shutil.rmtree(out, ignore_errors=True)
@@ -147,35 +159,38 @@ def main():
     bytes24 = 6000 * 4000 * 3
 
     print("whole command, median of %d runs (Wine warm); seconds" % runs)
-    print("%-24s %8s %8s %8s %12s %8s" % ("", "vips copy", "run.sh", "over", "first run", "gmic"))
-    for ext in ("jpg", "png"):
-        source = w("photo24." + ext)
-        copy = median(["vips", "copy", source, os.path.join(out, "copy." + ext)], runs)
+    print("%-28s %8s %8s %8s %12s %8s" % ("", "libvips", "run.sh", "over", "first run", "gmic"))
+    # What libvips alone takes for the same file: a copy, or turning it upright.
+    photos = (("24 MP JPEG -> JPEG (copy)", "photo24.jpg", "jpg", "copy"),
+              ("24 MP PNG -> PNG (copy)", "photo24.png", "png", "copy"),
+              ("24 MP JPEG, turned (autorot)", "photo24-turned.jpg", "jpg", "autorot"))
+    for label, name, ext, operation in photos:
+        source = w(name)
+        alone = median(["vips", operation, source, os.path.join(out, "vips." + ext)], runs)
         command = RUN + ["-o", os.path.join(out, "rain." + ext), source]
         idle_wine()
         first = timed(command)[0]
         render = median(command, runs)
         drop_water = "-"
-        if gmic:
+        if gmic and operation == "copy":
             drop_water = "%.2f" % median([gmic, source] + GMIC_DROP_WATER.split() + ["-o", os.path.join(out, "gmic." + ext)], 1)
-        print("%-24s %8.2f %8.2f %8.2f %12.2f %8s" % ("24 MP %s -> %s" % (ext.upper(), ext.upper()), copy, render,
-                                                     render - copy, first, drop_water))
+        print("%-28s %8.2f %8.2f %8.2f %12.2f %8s" % (label, alone, render, render - alone, first, drop_water))
 
     batch = sorted(os.path.join(w("batch"), f) for f in os.listdir(w("batch")))
     copy = sum(timed(["vips", "copy", f, os.path.join(out, "copy.jpg")])[0] for f in batch)
     batch_out = os.path.join(out, "batch")
     os.makedirs(batch_out, exist_ok=True)
     render = median(RUN + ["--out-dir", batch_out] + batch, runs)
-    print("%-24s %8.2f %8.2f %8.2f %12s %8s" % ("20 x 12 MP JPEG, each", copy / 20, render / 20, (render - copy) / 20,
-                                                "", ""))
+    print("%-28s %8.2f %8.2f %8.2f %12s %8s" % ("20 x 12 MP JPEG, each (copy)", copy / 20, render / 20,
+                                                (render - copy) / 20, "", ""))
 
     print("\npeak memory of the whole command (front end, its Xvfb, the server's Wine process; PSS)")
     small = timed(RUN + ["-o", os.path.join(out, "small.png")], sample_memory=True)[1]
     print("  the bundled sample (0.7 MB): %6.1f MB, the fixed amount" % (small / 1e6))
-    for ext in ("jpg", "png"):
-        peak = timed(RUN + ["-o", os.path.join(out, "rain." + ext), w("photo24." + ext)], sample_memory=True)[1]
-        print("  24 MP %s (%.0f MB of pixels): %6.1f MB = fixed + %.2f x the pixels (at most 4 x asked)"
-              % (ext.upper(), bytes24 / 1e6, peak / 1e6, (peak - small) / bytes24))
+    for label, name, ext, _ in photos:
+        peak = timed(RUN + ["-o", os.path.join(out, "rain." + ext), w(name)], sample_memory=True)[1]
+        print("  %s (%.0f MB of pixels): %6.1f MB = fixed + %.2f x the pixels"
+              % (label.split(" -> ")[0].split(" (")[0], bytes24 / 1e6, peak / 1e6, (peak - small) / bytes24))
     peak = timed(RUN + ["--out-dir", batch_out] + batch, sample_memory=True)[1]
     print("  20 x 12 MP JPEG (%.0f MB each): %6.1f MB = fixed + %.2f x one picture's pixels"
           % (4000 * 3000 * 3 / 1e6, peak / 1e6, (peak - small) / (4000 * 3000 * 3)))

@@ -1,52 +1,107 @@
-# cmake -DROOT=<tree> -DLAYERS="a;b;..." -DBOTTOM="a;..." -P CheckLayers.cmake
+# cmake -DROOT=<tree> [-DSTAMP=<file> -DDEPFILE=<file>] -P CheckLayers.cmake
 #
-# Fails, naming every offending line, when a source of a layer folder under
-# ROOT includes a folder of ours that is not below it in LAYERS (a BOTTOM
-# layer may include none), includes a folder that is no layer (tests, the
-# stand-in host), or reaches out with a relative "../" path. Includes in
-# angle brackets are the system's and are not looked at.
-cmake_minimum_required(VERSION 3.20)
-if(NOT ROOT OR NOT LAYERS)
-  message(FATAL_ERROR "CheckLayers: ROOT and LAYERS are required")
+# Fails, naming every offending line, when a source in a folder of the layer
+# graph (cmake/OmbrelLayers.cmake) under ROOT includes a folder it does not
+# reach there, a folder of the project that is not in the graph (tests,
+# benchmarks, tools), or reaches out with a relative "../" path. An include
+# whose first folder is no folder of the project (the system's, a library's)
+# is not looked at. With STAMP, a scan that passes touches it and writes
+# DEPFILE: the sources and folders it read, so that the build scans again
+# when one of them changes or a file is added.
+cmake_minimum_required(VERSION 3.24)
+if(NOT ROOT)
+  message(FATAL_ERROR "CheckLayers: ROOT is required")
 endif()
+include(${CMAKE_CURRENT_LIST_DIR}/OmbrelLayers.cmake)
+ombrel_graph_folders(declared)
 
-set(ours ${LAYERS} testhost tests bench native cmake render scripts)
+# The project's own top folders, whatever tree is scanned.
+get_filename_component(project ${CMAKE_CURRENT_LIST_DIR}/.. ABSOLUTE)
+file(GLOB entries LIST_DIRECTORIES true RELATIVE ${project} ${project}/*)
+set(ours ${declared})
+foreach(entry ${entries})
+  if(IS_DIRECTORY ${project}/${entry} AND NOT entry MATCHES "^\\.")
+    list(APPEND ours ${entry})
+  endif()
+endforeach()
+
+# The declared folder that holds `path` (longest first), or the first folder
+# of `path` when none does; empty when that is none of ours either.
+function(folder_of out path)
+  set(found "")
+  foreach(folder ${declared})
+    string(LENGTH "${folder}" length)
+    string(LENGTH "${found}" best)
+    if(path MATCHES "^${folder}/" AND length GREATER best)
+      set(found ${folder})
+    endif()
+  endforeach()
+  if(NOT found)
+    string(REGEX REPLACE "/.*" "" first "${path}")
+    if(first IN_LIST ours)
+      set(found ${first})
+    endif()
+  endif()
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
 set(refusals "")
-set(index 0)
-foreach(layer ${LAYERS})
-  file(GLOB_RECURSE files ${ROOT}/${layer}/*.h ${ROOT}/${layer}/*.cpp ${ROOT}/${layer}/*.inc ${ROOT}/${layer}/*.rc)
+set(read "")
+foreach(folder ${declared})
+  if(NOT IS_DIRECTORY ${ROOT}/${folder})
+    continue()
+  endif()
+  file(GLOB_RECURSE subfolders LIST_DIRECTORIES true ${ROOT}/${folder}/*)
+  list(APPEND read ${ROOT}/${folder})
+  foreach(entry ${subfolders})
+    if(IS_DIRECTORY ${entry})
+      list(APPEND read ${entry})
+    endif()
+  endforeach()
+  file(GLOB_RECURSE files ${ROOT}/${folder}/*.h ${ROOT}/${folder}/*.hpp ${ROOT}/${folder}/*.c
+       ${ROOT}/${folder}/*.cpp ${ROOT}/${folder}/*.inc ${ROOT}/${folder}/*.rc)
   foreach(file ${files})
-    file(STRINGS ${file} includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
     file(RELATIVE_PATH shown ${ROOT} ${file})
+    folder_of(owner ${shown})
+    if(NOT owner STREQUAL folder)
+      continue()  # a declared folder inside this one scans it
+    endif()
+    list(APPEND read ${file})
+    ombrel_graph_reach(reach ${owner})
+    file(STRINGS ${file} includes REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<]")
     foreach(line ${includes})
-      string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]*)\".*" "\\1" target "${line}")
+      string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*[\"<]([^\">]*)[\">].*" "\\1" target "${line}")
       if(target MATCHES "(^|/)\\.\\.(/|$)")
         list(APPEND refusals "${shown} includes ${target}: no relative paths out of a folder")
         continue()
       endif()
       if(NOT target MATCHES "/")
-        continue()  # beside the including file
+        continue()  # beside the including file, or the system's
       endif()
-      string(REGEX REPLACE "/.*" "" folder "${target}")
-      if(folder STREQUAL layer OR NOT folder IN_LIST ours)
+      folder_of(used ${target})
+      if(NOT used OR used STREQUAL owner OR used IN_LIST reach)
         continue()
       endif()
-      list(FIND LAYERS ${folder} used)
-      if(used EQUAL -1)
-        list(APPEND refusals "${shown} includes ${target}: ${folder}/ is not a layer of the plug-in")
-      elseif(layer IN_LIST BOTTOM)
-        list(APPEND refusals "${shown} includes ${target}: ${layer}/ is a bottom layer and includes nothing of ours")
-      elseif(NOT used LESS index)
-        list(APPEND refusals "${shown} includes ${target}: ${folder}/ lies above ${layer}/ in the layer order")
+      if(NOT used IN_LIST declared)
+        list(APPEND refusals "${shown} includes ${target}: ${used}/ is no folder of the layer graph")
+      elseif(NOT reach)
+        list(APPEND refusals "${shown} includes ${target}: ${owner}/ includes nothing of ours")
+      else()
+        list(JOIN reach "/, " listed)
+        list(APPEND refusals "${shown} includes ${target}: ${owner}/ may include only itself and ${listed}/")
       endif()
     endforeach()
   endforeach()
-  math(EXPR index "${index} + 1")
 endforeach()
 
 if(refusals)
-  list(JOIN LAYERS " <- " order)
   list(JOIN refusals "\n  " listed)
-  message(NOTICE "Includes against the layer order (${order}):\n  ${listed}")
-  message(FATAL_ERROR "the layer order is broken")
+  message(NOTICE "Includes outside the layer graph (cmake/OmbrelLayers.cmake):\n  ${listed}")
+  message(FATAL_ERROR "the layer graph is broken")
+endif()
+
+if(STAMP)
+  list(JOIN read " \\\n  " deps)
+  file(WRITE ${DEPFILE} "${STAMP}: \\\n  ${deps}\n")
+  file(TOUCH ${STAMP})
 endif()

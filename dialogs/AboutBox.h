@@ -1,7 +1,7 @@
 #pragma once
 #include <cstdint>
 
-#include "dialogs/PIDialog.h"
+#include "dialogs/DialogFramework.h"
 #include "protocol/HostBasicServices.h"
 
 // The about box: the about text (the string numbered like the dialog) in

@@ -4,7 +4,7 @@
 #include "dialogs/ControlHandle.h"
 
 // A check box.
-// Carried for the host and not called: no dialog of the plug-in uses this wrapper.
+// No dialog of the plug-in uses this wrapper: carried without a caller (README.md).
 class CheckControl : public ControlHandle {
 public:
     using ControlHandle::ControlHandle;

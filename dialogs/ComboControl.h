@@ -4,7 +4,7 @@
 #include "dialogs/ControlHandle.h"
 
 // A combo box.
-// Carried for the host and not called: no dialog of the plug-in uses this wrapper.
+// No dialog of the plug-in uses this wrapper: carried without a caller (README.md).
 class ComboControl : public ControlHandle {
 public:
     using ControlHandle::ControlHandle;

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-// Carried for the host and not called, like every wrapper built on it.
+// Carried without a caller, like every wrapper built on it (README.md).
 class ControlHandle {
 public:
     ControlHandle() = default;

@@ -20,6 +20,6 @@ extern HANDLE moduleActCtx;
 // The platform lacks activation contexts: every dialog is shown directly.
 extern bool actCtxUnavailable;
 // moduleActCtx was created here rather than found. A created context is
-// kept, not released at unload: at most one per load of the module. Carried
-// for the host and not read: nothing in the module looks at it.
+// kept, not released at unload: at most one per load of the module. Nothing
+// in the module reads it: carried without a caller (README.md).
 extern bool actCtxCreated;

@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-// A run of radio buttons, items first..last of one dialog. Carried for the
-// host and not called: no dialog of the plug-in has radio buttons.
+// A run of radio buttons, items first..last of one dialog. No dialog of the
+// plug-in has radio buttons: carried without a caller (README.md).
 class RadioRange {
 public:
     RadioRange() = default;

@@ -4,7 +4,7 @@
 #include "dialogs/ControlHandle.h"
 
 // An edit field or a static text.
-// Carried for the host and not called: no dialog of the plug-in uses this wrapper.
+// No dialog of the plug-in uses this wrapper: carried without a caller (README.md).
 class TextControl : public ControlHandle {
 public:
     using ControlHandle::ControlHandle;

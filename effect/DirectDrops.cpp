@@ -6,7 +6,7 @@
 #include <cstring>
 #include <limits>
 
-#include "effect/DropKernels.h"
+#include "effect/DirectDrops.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "effect/DropKernels.h"
+#include "effect/DropRandom.h"
 
 namespace {
 

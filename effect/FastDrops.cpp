@@ -1,7 +1,7 @@
 // The table-driven engine. Every shortcut here rests on one condition,
 // checked per drop: the drop's square and ring lie inside the area and the
 // buffers hold the area's pixels row by row. Under it the direct code's
-// clamps never act (see DropKernels.h), a tap's source is centre + offset
+// clamps never act (see DirectDrops.h), a tap's source is centre + offset
 // (see LensTable.h), and what is left is integer work on bytes.
 #include "effect/FastDrops.h"
 

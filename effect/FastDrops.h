@@ -11,8 +11,8 @@
 // by the direct functions themselves, RenderDropLens and SmoothDropDisk.
 #include <cstdint>
 
-#include "effect/DropKernels.h"
-#include "effect/RainDrops.h"
+#include "effect/DirectDrops.h"
+#include "effect/ScatterDrops.h"
 
 // One drop: the lens, then the smoothing, as RenderDropLens followed by
 // SmoothDropDisk with the engine's lens factor.

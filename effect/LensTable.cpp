@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "effect/DropKernels.h"
+#include "effect/DirectDrops.h"
 #include "effect/WorkerThreads.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <new>
 
-#include "effect/DropKernels.h"
+#include "effect/DirectDrops.h"
 #include "effect/FastDrops.h"
 #include "effect/LensTable.h"
 #include "effect/WorkerThreads.h"

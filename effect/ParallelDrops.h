@@ -24,7 +24,7 @@
 #include <cstdint>
 
 #include "effect/Coordinates.h"
-#include "effect/RainDrops.h"
+#include "effect/ScatterDrops.h"
 
 // The contract of ScatterDrops, on up to `threads` threads (the calling
 // thread included), or with `copyFirst` that of CopyAndScatterDrops; runs

@@ -3,7 +3,7 @@
 
 #include "effect/FastDrops.h"
 #include "effect/ParallelDrops.h"
-#include "effect/RainDrops.h"
+#include "effect/ScatterDrops.h"
 #include "effect/WorkerThreads.h"
 
 namespace {

@@ -1,5 +1,5 @@
 #pragma once
-// Host utility library: carried for the host and not called by the plug-in.
+// Host utility library, carried without a caller (README.md says why).
 // 16.16 fixed point: the upper 16 bits are an unsigned integer part, the
 // lower 16 bits the fraction in units of 1/65536.
 #include <cstdint>

@@ -1,5 +1,5 @@
 #pragma once
-// Host utility library: carried for the host and not called by the plug-in.
+// Host utility library, carried without a caller (README.md says why).
 // Text between host handles and strings. A handle's text is its bytes as they
 // are: no terminator is expected or written, and NUL bytes are text like any
 // other. Wide text is 16-bit characters in the host's (little-endian) byte

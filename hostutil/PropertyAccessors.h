@@ -1,5 +1,5 @@
 #pragma once
-// Host utility library: carried for the host and not called by the plug-in.
+// Host utility library, carried without a caller (README.md says why).
 // One accessor per host property key and direction, grouped by the shape it
 // follows (PropertyForms.h says what each shape does).
 //

@@ -1,5 +1,5 @@
 #pragma once
-// Host utility library: carried for the host and not called by the plug-in.
+// Host utility library, carried without a caller (README.md says why).
 // The shapes in which this module reads and writes host properties. Each
 // accessor of PropertyAccessors.h is one of these applied to its key; the
 // rules of a shape (which index, which cells are written and when, which

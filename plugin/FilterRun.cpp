@@ -6,17 +6,17 @@
 
 #include "dialogs/PackedParameters.h"
 #include "dialogs/ParametersDialog.h"
-#include "effect/RainDrops.h"
+#include "effect/ScatterDrops.h"
 #include "plugin/FloatingPointScope.h"
-#include "plugin/Handlers.h"
 #include "plugin/ModuleState.h"
 #include "plugin/RectAccess.h"
+#include "protocol/DropParameters.h"
 #include "protocol/ResultCodes.h"
 
 DropParametersPrompt askDropParameters = &ShowParametersDialog;
 
 bool DropParametersUsable(int32_t amount, int32_t size) {
-    return amount >= 1 && amount <= 100 && size >= 1 && size <= 100;
+    return InRange(dropAmountParameter, amount) && InRange(dropSizeParameter, size);
 }
 
 namespace {
@@ -36,7 +36,7 @@ struct OutputRequestWithdrawal {
 
 // Shows the dialog when the module's instance is known and stores its
 // answer; says whether the run goes on to render.
-bool SettleDropParameters() {
+bool ChooseDropParameters() {
     if (dialogInstance) {
         const int32_t answer = askDropParameters(dialogInstance, PackDropParameters(dropAmount, dropSize));
         if (answer < 0) return false;  // cancelled, or no dialog could be shown
@@ -46,7 +46,7 @@ bool SettleDropParameters() {
     }
     // Without the dialog the stored pair may be one an earlier dialog
     // returned and the run refused: it is refused again rather than handed
-    // to the engine, which is built for 1..100.
+    // to the engine, which is built for the declared ranges.
     return DropParametersUsable(dropAmount, dropSize);
 }
 
@@ -109,6 +109,6 @@ void RunStart() {
     if (planeCount <= 0) return;
 
     const OutputRequestWithdrawal endOfRun;
-    if (!SettleDropParameters()) return;
+    if (!ChooseDropParameters()) return;
     RenderFilterArea(record, filterRect);
 }

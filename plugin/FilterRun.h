@@ -1,5 +1,6 @@
 #pragma once
-// The filter run of a Start call (RunStart in Handlers.h).
+// The filter run: the handler of the Start selector and what it asks of the
+// user.
 #include <windows.h>
 
 #include <cstdint>
@@ -11,5 +12,10 @@
 using DropParametersPrompt = int32_t (*)(HINSTANCE instance, int32_t packedParameters);
 extern DropParametersPrompt askDropParameters;
 
-// Whether a pair of drop parameters is one the run renders with (1..100 each).
+// Whether a pair of drop parameters is one the run renders with
+// (protocol/DropParameters.h).
 bool DropParametersUsable(int32_t amount, int32_t size);
+
+// The Start selector's handler: asks for the drop parameters, requests the
+// filter area and paints the drops into what the host delivers.
+void RunStart();

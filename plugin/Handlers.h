@@ -1,7 +1,7 @@
 #pragma once
-// One handler per filter selector; each works on module state.
+// The handlers of the filter selectors other than Start (RunStart, in
+// FilterRun.h); each works on module state.
 void RunParameters();
 void RunPrepare();
-void RunStart();
 void RunContinue();
 void RunFinish();

@@ -16,8 +16,8 @@ extern int16_t* resultCell;
 extern HINSTANCE dialogInstance;
 extern int32_t planeCount;
 extern int32_t lastSampleIndex;
-extern int32_t dropAmount;  // percent, 40 after load
-extern int32_t dropSize;    // largest radius in pixels, 20 after load
+extern int32_t dropAmount;  // percent (protocol/DropParameters.h)
+extern int32_t dropSize;    // largest radius in pixels (protocol/DropParameters.h)
 
 // Writes the call's result, for a host that handed a result cell.
 void SetResult(int16_t code);

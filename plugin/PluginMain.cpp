@@ -2,6 +2,7 @@
 
 #include "dialogs/AboutBox.h"
 #include "plugin/CallSetup.h"
+#include "plugin/FilterRun.h"
 #include "plugin/Handlers.h"
 #include "plugin/ModuleState.h"
 #include "protocol/ErrorBarrier.h"

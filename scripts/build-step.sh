@@ -3,9 +3,10 @@
 # tree and bring it up to date.
 #   ombrel_setup
 #   ombrel_build [--quiet] windows|native|tsan BUILD_DIR [cmake --build options...]
-# A tree is configured only when it has no cache yet, or its cache was made
-# with another toolchain, compiler or generator (then afresh, keeping the
-# tree's Wine prefix); otherwise only `cmake --build` runs, which re-runs the
+#   ombrel_unless_unchanged STAMP FILE... -- COMMAND...
+# A tree is configured only when it was not configured yet by this step, or
+# was made with another configuration than the one asked for now
+# (ombrel_configure); otherwise only `cmake --build` runs, which re-runs the
 # configure step by itself when a CMakeLists.txt changed. A lock in the tree
 # makes two commands started at once in this checkout take turns, so a tree
 # is never built twice at the same time. --quiet keeps the build's output in
@@ -25,30 +26,6 @@ ombrel_setup() {
   "$ombrel_root/scripts/setup"
 }
 
-# The value of one entry of a tree's cache, empty when it has none.
-ombrel_cached() {
-  sed -n "s/^$2:[A-Z]*=//p" "$1/CMakeCache.txt" 2>/dev/null
-}
-
-# Succeeds when TREE holds a complete configuration of the kind asked for.
-ombrel_configured() {
-  local kind=$1 tree=$2
-  [ -f "$tree/CMakeCache.txt" ] || return 1
-  [ "$(ombrel_cached "$tree" CMAKE_GENERATOR)" = "$ombrel_generator" ] || return 1
-  case $ombrel_generator in
-    Ninja) [ -f "$tree/build.ninja" ] || return 1 ;;
-    "Unix Makefiles") [ -f "$tree/Makefile" ] || return 1 ;;
-  esac
-  local toolchain
-  toolchain=$(ombrel_cached "$tree" CMAKE_TOOLCHAIN_FILE)
-  case $kind in
-    windows) [ "$toolchain" = "$ombrel_root/cmake/toolchain-mingw-i686.cmake" ] ;;
-    native|tsan) [ -z "$toolchain" ] &&
-      [ "$(ombrel_cached "$tree" CMAKE_CXX_COMPILER)" = "$(command -v clang++)" ] &&
-      [ "$(ombrel_cached "$tree" OMBREL_NATIVE_SANITIZER)" = "$(ombrel_sanitizer "$kind")" ] ;;
-  esac
-}
-
 # The sanitizer a checking tree of this kind is built with.
 ombrel_sanitizer() {
   case $1 in tsan) echo thread ;; *) echo address ;; esac
@@ -58,20 +35,47 @@ ombrel_absolute() {
   case $1 in /*) echo "$1" ;; *) echo "$ombrel_root/$1" ;; esac
 }
 
-ombrel_configure() {
-  local kind=$1 tree=$2
-  local args=(--fresh -S "$ombrel_root" -B "$tree" -G "$ombrel_generator")
+# The configuration a tree of KIND is made with, in two parts: what makes
+# the tree (generator, toolchain, compiler), which only a fresh tree can
+# change, into ombrel_making; and the settings, which a configure changes in
+# place, into ombrel_settings. The native tree follows the Windows build of
+# this checkout: its front end runs that build's server, and so do its tests.
+ombrel_configuration() {
+  local kind=$1
+  ombrel_making=(-G "$ombrel_generator")
   case $kind in
-    windows) cmake "${args[@]}" -DCMAKE_TOOLCHAIN_FILE="$ombrel_root/cmake/toolchain-mingw-i686.cmake" ;;
-    # The checking build of the engine: clang, for its sanitizers and libFuzzer.
-    # The render command's front end is built there too, and its tests run
-    # the Windows tree's server.
-    native) CC=clang CXX=clang++ cmake "${args[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-              -DOMBREL_WINDOWS_BIN="$(ombrel_absolute "$ombrel_build_dir")/bin" ;;
-    # The thread sanitizer's tree holds the engine's threaded tests alone.
-    tsan) CC=clang CXX=clang++ cmake "${args[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-            -DOMBREL_NATIVE_SANITIZER=thread ;;
+    windows)
+      ombrel_making+=(-DCMAKE_TOOLCHAIN_FILE="$ombrel_root/cmake/toolchain-mingw-i686.cmake")
+      ombrel_settings=() ;;
+    # The checking builds: clang, for its sanitizers and libFuzzer.
+    native|tsan)
+      ombrel_making+=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++)
+      ombrel_settings=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DOMBREL_NATIVE_SANITIZER="$(ombrel_sanitizer "$kind")")
+      if [ "$kind" = native ]; then
+        ombrel_settings+=(-DOMBREL_WINDOWS_BIN="$(ombrel_absolute "$ombrel_build_dir")/bin")
+      fi ;;
   esac
+}
+
+# Brings TREE to the configuration of KIND. The configuration a tree was
+# last made with is kept in the tree beside its cache (ombrel-configuration),
+# so an unchanged tree costs one comparison; a tree made otherwise is made
+# afresh (keeping its Wine prefix), a tree with other settings is configured
+# again in place.
+ombrel_configure() {
+  local kind=$1 tree=$2 stamp=$2/ombrel-configuration made= set=
+  ombrel_configuration "$kind"
+  local making="${ombrel_making[*]}" settings="${ombrel_settings[*]}"
+  if [ -f "$stamp" ]; then
+    { read -r made; read -r set; } <"$stamp"
+    [ "$made" = "$making" ] && [ "$set" = "$settings" ] && return 0
+  fi
+  if [ "$made" = "$making" ]; then
+    cmake -S "$ombrel_root" -B "$tree" "${ombrel_settings[@]}"
+  else
+    cmake --fresh -S "$ombrel_root" -B "$tree" "${ombrel_making[@]}" "${ombrel_settings[@]}"
+  fi >/dev/null || return
+  printf '%s\n%s\n' "$making" "$settings" >"$stamp"
 }
 
 ombrel_build() {
@@ -86,9 +90,7 @@ ombrel_build() {
   mkdir -p "$tree"
   exec {lock}>"$tree/build.lock"
   flock "$lock"
-  {
-    ombrel_configured "$kind" "$tree" || ombrel_configure "$kind" "$tree" >/dev/null
-  } || status=$?
+  ombrel_configure "$kind" "$tree" || status=$?
   if [ $status -eq 0 ]; then
     if [ -n "$quiet" ]; then
       cmake --build "$tree" -j"$ombrel_jobs" "$@" >"$tree/build.log" 2>&1 ||
@@ -98,5 +100,63 @@ ombrel_build() {
     fi
   fi
   exec {lock}>&-
+  return $status
+}
+
+# What the Windows and native trees' builds depend on besides the files of
+# the checkout: their configurations and the tools found.
+ombrel_build_settings() {
+  local kind all=
+  for kind in windows native; do
+    ombrel_configuration "$kind"
+    all+="$kind ${ombrel_making[*]} ${ombrel_settings[*]}|"
+  done
+  echo "$all$(command -v clang++ cmake | tr '\n' ' ')"
+}
+
+# Succeeds when nothing is newer than STAMP: no file or folder of the
+# checkout outside .git, out/ and the build trees, no record of the
+# configuration of the Windows and native trees (each must be there), and
+# not the package database.
+ombrel_nothing_newer() {
+  local stamp=$1 tree newer windows native
+  windows=$(ombrel_absolute "$ombrel_build_dir") native=$(ombrel_absolute "$ombrel_native_build_dir")
+  local prune=(-path "$ombrel_root/.git" -o -path "$ombrel_root/out")
+  for tree in "$ombrel_root"/build*/ "$windows" "$native" "$(ombrel_absolute "$ombrel_tsan_build_dir")"; do
+    prune+=(-o -path "${tree%/}")
+  done
+  newer=$(find "$ombrel_root" "$windows/ombrel-configuration" "$native/ombrel-configuration" /var/lib/dpkg/status \
+            \( "${prune[@]}" \) -prune -o -newer "$stamp" -print -quit) &&
+    [ -z "$newer" ]
+}
+
+# Runs COMMAND (a command's set-up and builds) unless it succeeded before
+# with the same settings, every FILE (the outputs the command needs) is
+# there and nothing of the checkout changed since: then STAMP exists and
+# nothing is newer than it. STAMP takes a time from before COMMAND started,
+# so an edit made while it ran is seen the next time; a failed COMMAND
+# leaves none. COMMAND must stop at its first failure itself: it runs where
+# `set -e` does not reach.
+ombrel_unless_unchanged() {
+  local stamp=$1 settings saved= status=0 there=1
+  shift
+  while [ $# -gt 0 ] && [ "$1" != -- ]; do
+    [ -e "$1" ] || there=
+    shift
+  done
+  shift
+  settings=$(ombrel_build_settings)
+  [ -f "$stamp" ] && IFS= read -r saved <"$stamp"
+  if [ -n "$there" ] && [ "$saved" = "$settings" ] && ombrel_nothing_newer "$stamp" 2>/dev/null; then
+    return 0
+  fi
+  rm -f "$stamp"
+  mkdir -p "$(dirname "$stamp")"
+  local next=$stamp.$$
+  echo "$settings" >"$next"
+  # A second back: file times move in steps of a clock tick.
+  touch -d '1 second ago' "$next"
+  "$@" || status=$?
+  if [ $status -eq 0 ]; then mv -f "$next" "$stamp"; else rm -f "$next"; fi
   return $status
 }

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Takes the README's pictures of the two dialogs: each is shown by the
+# Takes the pictures of the two dialogs in docs/dialogs.md: each is shown by the
 # stand-in host on a private Xvfb display, captured from the screen with
 # ImageMagick, cropped to the dialog's window, and saved under docs/.
 set -euo pipefail

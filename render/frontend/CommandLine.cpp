@@ -2,33 +2,61 @@
 
 #include <cstring>
 
+#include "protocol/DropParameters.h"
+
 namespace frontend {
 
 namespace {
 
-// The drop values and the quality: a whole number from 1 to 100. The dialog
+// JPEG and WebP quality, as libvips takes it.
+constexpr int leastQuality = 1, mostQuality = 100;
+
+// A whole number from `least` to `most`, in decimal digits only. The dialog
 // accepts 0 for the drop values, but the plug-in then renders nothing.
-bool PercentValue(const std::string& text, int& value) {
-    if (text.empty() || text.size() > 3) return false;
+bool WholeNumberIn(const std::string& text, int least, int most, int& value) {
+    if (text.empty() || text.size() > std::to_string(most).size()) return false;
     for (char c : text)
         if (c < '0' || c > '9') return false;
     value = std::stoi(text);
-    return value >= 1 && value <= 100;
+    return value >= least && value <= most;
 }
+
+std::string Range(int least, int most) { return std::to_string(least) + " to " + std::to_string(most); }
+
+// One line of --help for a drop parameter: --NAME N, its meaning, range and
+// the value the dialog shows after a fresh load.
+std::string ParameterHelp(const DropParameter& p) {
+    std::string option = "  --" + std::string(p.name) + " N";
+    option.resize(18, ' ');
+    return option + p.meaning + ", " + Range(p.least, p.most) + " (default: as the dialog shows, " +
+           std::to_string(p.initial) + ")\n";
+}
+
+// The patterns: the command reaches any in a time bounded by the plug-in's
+// random sequence, which repeats; the largest keeps the number short.
+constexpr int leastPattern = 1, mostPattern = 1000000000;
 
 }  // namespace
 
-const char* UsageText() {
-    return "usage: ./run.sh [options] [IN...]\n"
+uint32_t PatternOf(const CommandLine& line, int index) {
+    return line.patternEach ? static_cast<uint32_t>(index) : line.pattern;
+}
+
+const std::string& UsageText() {
+    static const std::string text =
+           "usage: ./run.sh [options] [IN...]\n"
            "Renders rain drops into each picture IN through the Ombrel plug-in, as the\n"
            "editor would; with no IN, the bundled sample samples/coffee.png.\n"
            "\n"
            "  -o OUT          the result of the one IN (its extension picks the format)\n"
            "  --out-dir DIR   results of any number of INs go to DIR/NAME-rain.EXT\n"
            "                  (without -o or --out-dir: out/NAME-rain.EXT in the repository)\n"
-           "  --amount N      drop amount in percent, 1 to 100 (default: as the dialog shows, 40)\n"
-           "  --size N        largest drop radius, 1 to 100 (default: as the dialog shows, 20)\n"
-           "  --quality Q     JPEG and WebP quality, 1 to 100 (default 90)\n"
+           + ParameterHelp(dropAmountParameter) + ParameterHelp(dropSizeParameter) +
+           "  --quality Q     JPEG and WebP quality, " + Range(leastQuality, mostQuality) + " (default 90)\n"
+           "  --pattern K     the drops of the filter's K-th application in one session of\n"
+           "                  the editor, on this picture with these values, " + Range(leastPattern, mostPattern) + "\n"
+           "                  (default " + std::to_string(leastPattern) + ", the first)\n"
+           "  --pattern each  the k-th IN gets pattern k\n"
            "  --interactive   you answer the parameters dialog at your display\n"
            "  --about         shows the plug-in's about box at your display\n"
            "  --help          this text\n"
@@ -38,10 +66,15 @@ const char* UsageText() {
            "Reads what libvips reads (PNG, JPEG, TIFF, WebP, GIF's first frame, PNM and\n"
            "more); writes .png, .jpg/.jpeg, .tif/.tiff and .webp. EXT is the input's own\n"
            "when it is one of those, .png otherwise. Inputs are never overwritten.\n"
+           "A result replaces a file already there that you may write, and keeps its\n"
+           "permission bits; a symbolic link is written through (the file it leads to is\n"
+           "replaced, the link stays). A link that leads nowhere, a folder, a named pipe,\n"
+           "a device or a socket is refused before any work.\n"
            "Exit status: 0 when every result was written, 1 when any failed, 2 for a\n"
            "command line that cannot be run, 128 + the signal when stopped by one\n"
            "(129 SIGHUP, 130 SIGINT, 131 SIGQUIT, 143 SIGTERM). Ctrl-Z suspends the\n"
            "command with its server; fg resumes both.\n";
+    return text;
 }
 
 bool ParseCommandLine(int argc, char** argv, CommandLine& line, std::string& problem) {
@@ -81,13 +114,26 @@ bool ParseCommandLine(int argc, char** argv, CommandLine& line, std::string& pro
             return true;
         };
         std::string text;
-        if (arg == "--amount" || arg == "--size" || arg == "--quality") {
-            int& target = arg == "--amount" ? line.amount : arg == "--size" ? line.size : line.quality;
-            if (!value(text) || !PercentValue(text, target)) {
-                problem = arg + " takes a whole number from 1 to 100";
+        const DropParameter* parameter = arg == "--" + std::string(dropAmountParameter.name) ? &dropAmountParameter
+                                         : arg == "--" + std::string(dropSizeParameter.name) ? &dropSizeParameter
+                                                                                            : nullptr;
+        if (parameter || arg == "--quality") {
+            int& target = parameter == &dropAmountParameter ? line.amount : parameter ? line.size : line.quality;
+            const int least = parameter ? parameter->least : leastQuality;
+            const int most = parameter ? parameter->most : mostQuality;
+            if (!value(text) || !WholeNumberIn(text, least, most, target)) {
+                problem = arg + " takes a whole number from " + Range(least, most);
                 return false;
             }
-            if (arg != "--quality") valuesGiven = true;
+            if (parameter) valuesGiven = true;
+        } else if (arg == "--pattern") {
+            int pattern = leastPattern;
+            if (!value(text) || !(text == "each" || WholeNumberIn(text, leastPattern, mostPattern, pattern))) {
+                problem = "--pattern takes a whole number from " + Range(leastPattern, mostPattern) + ", or each";
+                return false;
+            }
+            line.patternEach = text == "each";
+            line.pattern = static_cast<uint32_t>(pattern);
         } else if (arg == "-o" || arg == "--out-dir") {
             std::string& target = arg == "-o" ? line.output : line.outDir;
             if (!value(text) || text.empty()) {

@@ -1,6 +1,7 @@
 #pragma once
 // The render command's command line: inputs are positional, every other
 // value belongs to an option.
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -12,13 +13,18 @@ struct CommandLine {
     std::string outDir;               // --out-dir: where every result goes
     int amount = 0, size = 0;         // 0: as the parameters dialog shows it
     int quality = 0;                  // 0: the output format's default
+    uint32_t pattern = 1;             // the filter's application in one load whose drops each picture gets
+    bool patternEach = false;         // picture k of the inputs gets pattern k instead
     bool interactive = false, about = false, help = false;
 };
 
 // False with `problem` set when the line cannot be run as given.
 bool ParseCommandLine(int argc, char** argv, CommandLine& line, std::string& problem);
 
+// The pattern the picture at 1-based `index` among the inputs gets.
+uint32_t PatternOf(const CommandLine& line, int index);
+
 // What --help prints.
-const char* UsageText();
+const std::string& UsageText();
 
 }  // namespace frontend

@@ -75,19 +75,17 @@ private:
     bool held_ = false;
 };
 
-// Starts an Xvfb that outlives this command if others still use it; Xvfb
-// picks a free display number and writes it to descriptor 3. Without
-// -noreset an X server resets each time its last client leaves, and a
-// connection made meanwhile is refused: a command between two others, or
-// Wine's desktop process of a new prefix, would find no display at all.
-bool StartXvfb(XvfbState& state, std::string& problem) {
+// Starts an Xvfb (scripts/xvfb-private, as the test session does) that
+// outlives this command if others still use it; it picks a free display
+// number and writes it to descriptor 3.
+bool StartXvfb(const std::string& xvfb, XvfbState& state, std::string& problem) {
     int numberPipe[2];
     if (pipe2(numberPipe, O_CLOEXEC) != 0) {
         problem = std::string("cannot start Xvfb: ") + std::strerror(errno);
         return false;
     }
     SpawnRequest request;
-    request.argv = {"Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"};
+    request.argv = {xvfb, "3"};
     request.env = EnvironmentWith({});
     request.passedFd = numberPipe[1];
     request.endsWithCommand = false;
@@ -194,7 +192,7 @@ bool DisplayOpens(const std::string& name) {
     return true;
 }
 
-DisplayLease::DisplayLease(std::string prefix) : prefix_(std::move(prefix)) {}
+DisplayLease::DisplayLease(const Places& places) : prefix_(places.prefix), xvfb_(places.xvfb) {}
 
 DisplayLease::~DisplayLease() {
     // Unregistered first, so the signal handler's thread never reaches a
@@ -221,7 +219,7 @@ bool DisplayLease::Shared(std::string& display, std::string& problem) {
     // first Xvfb would be left running. A record naming a process that is
     // not that Xvfb (after a reboot, say) is a stale one, and only that.
     const bool running = Runs(state.xvfb, "Xvfb");
-    if (!running && !StartXvfb(state, problem)) return false;
+    if (!running && !StartXvfb(xvfb_, state, problem)) return false;
     if (!running || !Runs(state.watcher, "sh")) {
         state.watcher = StartWatcher(prefix_, state.xvfb);
         WriteState(statePath, state);

@@ -13,6 +13,8 @@
 
 #include <string>
 
+#include "render/frontend/Places.h"
+
 namespace frontend {
 
 bool DisplayOpens(const std::string& name);
@@ -21,7 +23,7 @@ bool PersonsDisplay(std::string& display, std::string& problem);
 
 class DisplayLease {
 public:
-    explicit DisplayLease(std::string prefix);
+    explicit DisplayLease(const Places& places);  // the render prefix and how to start its Xvfb
     ~DisplayLease();  // Release()
     DisplayLease(const DisplayLease&) = delete;
     DisplayLease& operator=(const DisplayLease&) = delete;
@@ -34,7 +36,7 @@ public:
     void Release();
 
 private:
-    std::string prefix_;
+    std::string prefix_, xvfb_;
     int users_ = -1;  // flock: shared while rendering on the Xvfb, exclusive for a person's display
     bool shared_ = false;
 };

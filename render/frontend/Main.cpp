@@ -42,7 +42,7 @@ std::string MegapixelLimit(int planes) {
 }
 
 int ShowAbout(const Places& places) {
-    DisplayLease lease(places.prefix);
+    DisplayLease lease(places);
     std::string display, problem;
     if (!lease.Personal(display, problem)) return Refuse(problem, 1);
     if (!PrepareRenderPrefix(places, display, problem)) return Refuse(problem, 1);
@@ -69,7 +69,7 @@ int main(int argc, char** argv) {
     std::string problem;
     if (!ParseCommandLine(argc, argv, line, problem)) return Refuse(problem, 2);
     if (line.help) {
-        std::fputs(UsageText(), stdout);
+        std::fputs(UsageText().c_str(), stdout);
         return 0;
     }
     const Places places = FindPlaces();
@@ -85,7 +85,7 @@ int main(int argc, char** argv) {
     std::vector<Target> targets;
     if (!PlanTargets(line, places, inputs, targets, problem)) return Refuse(problem, 2);
     std::vector<std::string> targetPaths;
-    for (const Target& target : targets) targetPaths.push_back(target.path);
+    for (const Target& target : targets) targetPaths.push_back(target.file);
     RemoveAbandonedTempFiles(targetPaths);
 
     // Everything that can be told from the files alone is told before Wine starts.
@@ -117,7 +117,7 @@ int main(int argc, char** argv) {
 
     Trace("inputs checked");
     if (!jobs.empty()) {
-        DisplayLease lease(places.prefix);
+        DisplayLease lease(places);
         ServerLink link;
         std::string display;
         if (!(line.interactive ? lease.Personal(display, problem) : lease.Shared(display, problem)) ||

@@ -13,6 +13,10 @@
 #include <vips/vips8>
 
 #include "render/frontend/FileEnds.h"
+#include "render/frontend/FileKinds.h"
+#include "render/frontend/FileTarget.h"
+#include "render/frontend/ResultMetadata.h"
+#include "render/frontend/StreamedRows.h"
 
 namespace frontend {
 
@@ -46,8 +50,16 @@ std::string PlainDecodeCause(const std::string& vipsMessage) {
 }
 
 // The file on its own, before libvips: the reasons a user can act on.
+// Only a regular file is opened: opening a named pipe waits for a writer,
+// and a device may never end.
 bool CheckFile(const std::string& path, std::string& problem) {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        problem = std::string("is ") + KindOf(st.st_mode) + ", not a picture";
+        return false;
+    }
+    // Not blocking, should it have become a pipe since.
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         const int e = errno;
         if (e == ENOENT) problem = "no such file";
@@ -55,11 +67,9 @@ bool CheckFile(const std::string& path, std::string& problem) {
         else problem = std::string("cannot be opened: ") + std::strerror(e);
         return false;
     }
-    struct stat st;
     bool ok = fstat(fd, &st) == 0;
     if (!ok) problem = std::string("cannot be read: ") + std::strerror(errno);
-    else if (S_ISDIR(st.st_mode)) problem = "is a folder, not a picture", ok = false;
-    else if (!S_ISREG(st.st_mode)) problem = "is not a regular file", ok = false;
+    else if (!S_ISREG(st.st_mode)) problem = std::string("is ") + KindOf(st.st_mode) + ", not a picture", ok = false;
     else if (st.st_size == 0) problem = "is empty", ok = false;
     if (ok) {
         void* bytes = mmap(nullptr, size_t(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
@@ -206,17 +216,11 @@ bool ReadHeader(const std::string& path, PictureHeader& header, std::string& pro
     return true;
 }
 
-Pixels AllocatePixels(int width, int height, int planes) {
-    Pixels pixels;
-    pixels.width = width;
-    pixels.height = height;
-    pixels.planes = planes;
-    pixels.data = {static_cast<uint8_t*>(g_try_malloc(pixels.Bytes())), g_free};
-    return pixels;
-}
-
-bool DecodePicture(const std::string& path, Pixels& pixels, Metadata& metadata, std::string& notes,
+bool DecodePicture(const std::string& path, const PixelsTo& to, Metadata& metadata, std::string& notes,
                    std::string& problem) {
+    // A picture that failed by a tile's warning leaves its decoder's error
+    // behind: it must not become the cause of this one.
+    vips_error_clear();
     try {
         VImage image = Open(path, VIPS_ACCESS_SEQUENTIAL);
         const int orientation = OrientationOf(image);
@@ -233,16 +237,14 @@ bool DecodePicture(const std::string& path, Pixels& pixels, Metadata& metadata, 
         metadata.xres = image.xres();
         metadata.yres = image.yres();
 
-        size_t bytes = 0;
+        if (!to.begin(image.width(), image.height(), image.bands())) return false;
         TakeTileError();
-        void* data = image.write_to_memory(&bytes);
-        pixels.width = image.width();
-        pixels.height = image.height();
-        pixels.planes = image.bands();
-        pixels.data = {static_cast<uint8_t*>(data), g_free};
-        if (bytes != pixels.Bytes()) {
-            problem = "decoded to an unexpected size";
-            return false;
+        bool stopped = false;
+        if (!SinkRows(image, to.rows, stopped)) {
+            const std::string message = vips_error_buffer();
+            vips_error_clear();
+            if (stopped) return false;
+            throw VError(message);
         }
         const std::string tileError = TakeTileError();
         if (!tileError.empty()) {
@@ -260,28 +262,30 @@ bool DecodePicture(const std::string& path, Pixels& pixels, Metadata& metadata, 
     return true;
 }
 
-bool WritePicture(const Pixels& pixels, const Metadata& metadata, OutputFormat format, int quality, int fd,
+bool WritePicture(const ArrivingPixels& pixels, const Metadata& input, OutputFormat format, int quality, int fd,
                   std::string& notes, std::string& problem) {
+    FileTarget file(fd, format == OutputFormat::png);
     try {
-        VImage image = VImage::new_from_memory(pixels.data.get(), pixels.Bytes(), pixels.width, pixels.height,
-                                               pixels.planes, VIPS_FORMAT_UCHAR);
+        VImage image = ImageOfArrivingRows(pixels);
+        const int planes = pixels.Planes();
         image = image.copy(VImage::option()
-                               ->set("interpretation", pixels.planes <= 2 ? VIPS_INTERPRETATION_B_W
-                                                                           : VIPS_INTERPRETATION_sRGB)
-                               ->set("xres", metadata.xres > 0 ? metadata.xres : 1.0)
-                               ->set("yres", metadata.yres > 0 ? metadata.yres : 1.0));
+                               ->set("interpretation", planes <= 2 ? VIPS_INTERPRETATION_B_W
+                                                                    : VIPS_INTERPRETATION_sRGB)
+                               ->set("xres", input.xres > 0 ? input.xres : 1.0)
+                               ->set("yres", input.yres > 0 ? input.yres : 1.0));
+        const Metadata metadata = MetadataForResult(input, image);
         SetBlob(image, VIPS_META_ICC_NAME, metadata.icc);
         SetBlob(image, VIPS_META_EXIF_NAME, metadata.exif);
         SetBlob(image, VIPS_META_XMP_NAME, metadata.xmp);
         // Upright now, so every orientation tag written says so.
         image.set(VIPS_META_ORIENTATION, 1);
 
-        if (!HoldsAlpha(format) && (pixels.planes == 2 || pixels.planes == 4)) {
+        if (!HoldsAlpha(format) && (planes == 2 || planes == 4)) {
             image = image.flatten(VImage::option()->set("background", 255.0)).cast(VIPS_FORMAT_UCHAR);
             notes += "; alpha flattened onto white (JPEG holds none)";
         }
         const int q = quality ? quality : defaultQuality;
-        vips::VTarget target = vips::VTarget::new_to_descriptor(fd);
+        vips::VTarget& target = file.Target();
         switch (format) {
             case OutputFormat::png: image.pngsave_target(target); break;
             case OutputFormat::jpeg: image.jpegsave_target(target, VImage::option()->set("Q", q)); break;
@@ -293,7 +297,9 @@ bool WritePicture(const Pixels& pixels, const Metadata& metadata, OutputFormat f
             case OutputFormat::webp: image.webpsave_target(target, VImage::option()->set("Q", q)); break;
         }
     } catch (const VError& e) {
-        problem = "cannot be written: " + FirstLine(e.what());
+        // The system's words when the file would take no more; libvips'
+        // own otherwise.
+        problem = file.Error().empty() ? FirstLine(e.what()) : file.Error();
         vips_error_clear();
         return false;
     }

@@ -18,6 +18,7 @@ Places FindPlaces() {
     Places places;
     places.server = FromEnvironment("OMBREL_RENDER_SERVER", windowsBin + "/ombrel_render_server.exe");
     places.wineRun = FromEnvironment("OMBREL_WINE_RUN", source + "/scripts/wine-run");
+    places.xvfb = source + "/scripts/xvfb-private";
     // The render command's own prefix, never the tests' one.
     const std::string buildTree = windowsBin.substr(0, windowsBin.find_last_of('/'));
     places.prefix = FromEnvironment("OMBREL_RENDER_PREFIX", buildTree + "/render-prefix");

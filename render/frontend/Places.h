@@ -1,6 +1,6 @@
 #pragma once
 // Where the command finds what it runs: the server, Wine's runner, the
-// render prefix, the bundled sample and the default output folder. Built in
+// script that starts the render prefix's Xvfb, the render prefix, the bundled sample and the default output folder. Built in
 // from the checkout; run.sh and the tests may point elsewhere through the
 // environment (OMBREL_RENDER_SERVER, OMBREL_WINE_RUN, OMBREL_RENDER_PREFIX,
 // OMBREL_SAMPLE, OMBREL_OUT_DIR).
@@ -9,7 +9,7 @@
 namespace frontend {
 
 struct Places {
-    std::string server, wineRun, prefix, sample, outDir;
+    std::string server, wineRun, xvfb, prefix, sample, outDir;
 };
 
 Places FindPlaces();

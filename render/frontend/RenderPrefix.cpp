@@ -31,7 +31,7 @@ bool RunWine(const Places& places, const std::string& display, std::vector<std::
     int status = 0;
     WaitForExit(pid, -1, status);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        problem = "preparing the Wine prefix " + places.prefix + " failed (" + args[0] + ")";
+        problem = "preparing the Wine prefix " + places.prefix + " failed";
         return false;
     }
     return true;
@@ -66,20 +66,10 @@ bool PrepareRenderPrefix(const Places& places, const std::string& display, std::
     if (!ok) {
         // Some seconds with nothing else to show for them.
         Say("making the render prefix " + ShownName(places.prefix) + " (once; it takes some seconds)");
-        // On the private Xvfb there is no window manager, and Wine would wait
-        // for one at every window that hides. The services that start with a
-        // prefix's session (drives, devices, network, event log) are nothing
-        // the server uses, and starting them costs every command its time.
-        ok = RunWine(places, display, {"wineboot", "-i"}, problem) &&
-             RunWine(places, display,
-                     {"reg", "add", "HKCU\\Software\\Wine\\X11 Driver", "/v", "Managed", "/t", "REG_SZ", "/d", "N",
-                      "/f"},
-                     problem);
-        for (const char* service : {"Eventlog", "MountMgr", "NDIS", "nsiproxy", "PlugPlay"})
-            ok = ok && RunWine(places, display,
-                               {"reg", "add", std::string("HKLM\\System\\CurrentControlSet\\Services\\") + service,
-                                "/v", "Start", "/t", "REG_DWORD", "/d", "4", "/f"},
-                               problem);
+        // The one preparation of a prefix (scripts/wine-env.sh): the render
+        // prefix's windows are on its private Xvfb, and its programs need
+        // none of the services a prefix starts with.
+        ok = RunWine(places, display, {"--prepare", "unmanaged", "lean"}, problem);
         if (ok) {
             const int fd = open(mark.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
             ok = fd >= 0;

@@ -30,6 +30,12 @@ void Print(FILE* to, const std::string& line) {
 
 }  // namespace
 
+std::string Megabytes(uint64_t bytes) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f MB", double(bytes) / 1e6);
+    return text;
+}
+
 void SetProgramName(std::string name) {
     std::lock_guard<std::mutex> hold(OutputLock());
     Program() = std::move(name);

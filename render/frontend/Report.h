@@ -4,11 +4,15 @@
 // Every line the command prints goes through here, under one lock, so that
 // a stop signal closes the output at a moment when what was said and what
 // was written agree, and nothing is said after it.
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
 namespace frontend {
+
+// "72.0 MB".
+std::string Megabytes(uint64_t bytes);
 
 // The name the command's messages begin with ("run.sh").
 void SetProgramName(std::string name);

@@ -33,6 +33,8 @@ public:
     // Why the link ended: the server's exit status and the last line it
     // wrote to stderr.
     std::string WhyStopped();
+    // Whether the server has not exited yet.
+    bool Running() const { return status_ < 0; }
     // Stops the server (by its process id) after a broken exchange.
     void Stop();
     // Ends the stream (end of file) and waits for the server; its status as a shell gives it.

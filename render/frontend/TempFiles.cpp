@@ -14,15 +14,16 @@
 #include <mutex>
 #include <set>
 
-#include "render/frontend/ShownName.h"
+#include "render/frontend/ExistingResult.h"
+#include "render/frontend/Paths.h"
 
 namespace frontend {
 
 namespace {
 
-// ".NAME" + mark + six characters of mkstemp's.
+// ".NAME" + mark + the six characters mkostemp puts in place of its X's.
 const std::string mark = ".ombrel-";
-constexpr size_t uniqueChars = 6;
+const std::string unique = "XXXXXX";
 
 std::mutex registryLock;
 // Never destroyed: the signal handler's thread may still remove the files
@@ -42,16 +43,11 @@ mode_t NewFileMode() {
     return mode;
 }
 
-std::string FolderOf(const std::string& target) {
-    const auto slash = target.find_last_of('/');
-    return slash == std::string::npos ? "" : target.substr(0, slash + 1);
-}
-
 bool IsTempName(const std::string& name) {
-    const size_t tail = mark.size() + uniqueChars;
+    const size_t tail = mark.size() + unique.size();
     if (name.size() < 2 + tail || name[0] != '.' || name.compare(name.size() - tail, mark.size(), mark) != 0)
         return false;
-    for (size_t i = name.size() - uniqueChars; i < name.size(); ++i)
+    for (size_t i = name.size() - unique.size(); i < name.size(); ++i)
         if (!std::isalnum(static_cast<unsigned char>(name[i]))) return false;
     return true;
 }
@@ -66,9 +62,9 @@ void RemoveIfAbandoned(const std::string& path) {
     const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return;
     struct stat st;
-    // Locked: the file is no live command's, and no command locks it now
-    // but this one (its maker checks, once it holds the lock, that the
-    // file it made is still there).
+    // Locked here: no live command holds the file, and none takes it now
+    // (its maker checks, once it holds the lock, that the file it made is
+    // still there).
     if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() && flock(fd, LOCK_EX | LOCK_NB) == 0 &&
         SameFile(fd, path))
         unlink(path.c_str());
@@ -78,31 +74,35 @@ void RemoveIfAbandoned(const std::string& path) {
 }  // namespace
 
 TempFile::TempFile(const std::string& target, std::string& problem) : target_(target) {
-    const auto slash = target.find_last_of('/');
-    const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+    const std::string folder = FolderOf(target);
+    // A name as long as the file system takes must still be writable: the
+    // hidden name beside it keeps only as much of it as fits.
+    const size_t room = LongestNameIn(folder) - 1 - mark.size() - unique.size();
+    const std::string start = folder + "/." + CutName(NameOf(target), room) + mark + unique;
     const mode_t mode = NewFileMode();
     std::lock_guard<std::mutex> hold(registryLock);
-    // Another command may take a file made here for abandoned before it
-    // is locked, and remove it: then another name.
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string pattern = FolderOf(target) + "." + name + mark + std::string(uniqueChars, 'X');
+    // Another command may take a file made here for abandoned before it is
+    // locked, and remove it: then another name.
+    for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
+        std::string pattern = start;
         const int fd = mkostemp(&pattern[0], O_CLOEXEC);
         if (fd < 0) {
-            problem = "cannot write beside " + ShownName(target) + ": " + std::strerror(errno);
+            problem = std::strerror(errno);
             return;
         }
         if (flock(fd, LOCK_EX | LOCK_NB) == 0 && SameFile(fd, pattern)) {
             fd_ = fd;
             path_ = pattern;
-            break;
+        } else {
+            close(fd);
         }
-        close(fd);
     }
     if (fd_ < 0) {
-        problem = "cannot write beside " + ShownName(target) + ": its temporary files keep being removed";
+        problem = "the temporary files beside it keep being removed";
         return;
     }
     fchmod(fd_, mode);
+    KeepReplacedAttributes(fd_, target);
     lock_ = fcntl(fd_, F_DUPFD_CLOEXEC, 0);
     Registry().insert(path_);
 }
@@ -122,12 +122,12 @@ bool TempFile::Commit(std::string& problem) {
     const int fd = fd_;
     fd_ = -1;
     if (close(fd) != 0) {
-        problem = "cannot write " + ShownName(target_) + ": " + std::strerror(errno);
+        problem = std::strerror(errno);
         return false;
     }
     std::lock_guard<std::mutex> hold(registryLock);
     if (rename(path_.c_str(), target_.c_str()) != 0) {
-        problem = "cannot write " + ShownName(target_) + ": " + std::strerror(errno);
+        problem = std::strerror(errno);
         return false;
     }
     Registry().erase(path_);
@@ -139,10 +139,10 @@ void RemoveAbandonedTempFiles(const std::vector<std::string>& targets) {
     std::set<std::string> folders;
     for (const std::string& target : targets) folders.insert(FolderOf(target));
     for (const std::string& folder : folders) {
-        DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
+        DIR* dir = opendir(folder.c_str());
         if (!dir) continue;
         while (const dirent* entry = readdir(dir))
-            if (IsTempName(entry->d_name)) RemoveIfAbandoned(folder + entry->d_name);
+            if (IsTempName(entry->d_name)) RemoveIfAbandoned(folder + "/" + entry->d_name);
         closedir(dir);
     }
 }

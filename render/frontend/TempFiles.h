@@ -12,7 +12,10 @@ namespace frontend {
 
 class TempFile {
 public:
-    // Creates ".NAME.ombrel-XXXXXX" in the target's folder.
+    // Creates ".NAME.ombrel-XXXXXX" in the target's folder (NAME cut short
+    // when the whole would be longer than a name may be there), with what
+    // it keeps of a file it will replace (ExistingResult.h); `problem` gets
+    // the system's words when it cannot.
     TempFile(const std::string& target, std::string& problem);
     ~TempFile();  // removes the file unless committed
     TempFile(const TempFile&) = delete;
@@ -20,7 +23,7 @@ public:
 
     int Descriptor() const { return fd_; }
     bool Opened() const { return fd_ >= 0; }
-    // Closes the file and renames it onto the target.
+    // Closes the file and renames it onto the target (`problem` as above).
     bool Commit(std::string& problem);
 
 private:

@@ -1,13 +1,17 @@
 #pragma once
 // The messages between the render command's front end and its server, the
 // Windows program that plays the editor under Wine. Both ends include this
-// file (the front end from its native build), so it holds only C++17 and
-// <cstdint>.
+// file (the front end from its native build), so it holds only standard
+// C++17.
 //
 // Every message is a 4-byte tag, then that tag's fixed header, then for JOB_
 // and DONE width x height x planes pixel bytes (rows packed, planes
 // interleaved, 8-bit samples) and for FAIL textBytes of UTF-8 text (one line,
 // no CR or LF). All binary and little-endian, as both ends' machines are.
+// A JOB_'s pixels are followed by one more tag, KEEP or DROP: the front end
+// sends rows while it decodes them, and only at the end knows whether the
+// file held the whole picture; after DROP the server answers FAIL without
+// rendering (the front end pads the pixels it could not decode).
 //
 //   server -> front:  HELO once when ready; per job DONE or FAIL
 //   front -> server:  JOB_ per image; BYE_ (or end of file) to finish
@@ -16,10 +20,11 @@
 // of HELO, or after a malformed message, is followed by the server exiting
 // non-zero. End of file or BYE_ ends it with status 0.
 #include <cstdint>
+#include <string>
 
 namespace renderprotocol {
 
-constexpr uint32_t protocolVersion = 1;
+constexpr uint32_t protocolVersion = 3;
 
 // The largest width x height x planes the 32-bit server takes (768 MiB:
 // 201 megapixels RGBA, 268 RGB). It holds the image twice, the document and
@@ -43,6 +48,9 @@ constexpr uint32_t jobTag = Tag("JOB_");
 constexpr uint32_t doneTag = Tag("DONE");
 constexpr uint32_t failTag = Tag("FAIL");
 constexpr uint32_t byeTag = Tag("BYE_");
+// After a JOB_'s pixels: render them, or answer FAIL and wait for the next job.
+constexpr uint32_t keepTag = Tag("KEEP");
+constexpr uint32_t dropTag = Tag("DROP");
 
 // JOB_ flags.
 constexpr uint32_t personAnswersFlag = 1u << 0;  // the person at the display answers the dialog
@@ -60,6 +68,11 @@ struct JobHeader {
     uint32_t planes;  // 1 gray, 2 gray+alpha, 3 RGB, 4 RGBA
     int32_t amount, size;  // typed into the dialog; 0 leaves the value it shows
     uint32_t flags;        // with personAnswersFlag nothing is typed: amount and size are not used
+    // Which application of the filter in one load of the plug-in the
+    // picture gets the drops of: 1 (or 0) the first, as after a fresh load;
+    // K the K-th, every earlier one with the same amount and size on a
+    // picture of the same size.
+    uint32_t pattern;
 };
 
 struct DoneHeader {
@@ -68,6 +81,7 @@ struct DoneHeader {
     uint32_t reserved;     // 0
     double startMilliseconds;   // the whole Start call
     double renderMilliseconds;  // Start without the dialog
+    double patternMilliseconds;  // reaching the job's pattern before that Start; 0 for the first
 };
 
 struct FailHeader {
@@ -79,8 +93,8 @@ struct FailHeader {
 
 static_assert(sizeof(uint32_t) == 4 && sizeof(double) == 8, "the wire sizes");
 static_assert(sizeof(HelloHeader) == 16, "HELO header");
-static_assert(sizeof(JobHeader) == 24, "JOB_ header");
-static_assert(sizeof(DoneHeader) == 40, "DONE header");
+static_assert(sizeof(JobHeader) == 28, "JOB_ header");
+static_assert(sizeof(DoneHeader) == 48, "DONE header");
 static_assert(sizeof(FailHeader) == 8, "FAIL header");
 static_assert(maxImageBytes < (uint64_t{1} << 31), "rows x stride must stay below 2^31 for the plug-in");
 
@@ -98,6 +112,20 @@ inline const char* JobProblem(const JobHeader& job) {
         ImageBytes(job.width, job.height, job.planes) > maxImageBytes)
         return "the image is larger than the 32-bit plug-in can take";
     return nullptr;
+}
+
+// A failure's text as FAIL carries it: one line for a person (CR and LF
+// become spaces), at most maxFailTextBytes, cut before a whole character so
+// that it stays UTF-8.
+inline std::string FailText(std::string text) {
+    for (char& c : text)
+        if (c == '\r' || c == '\n') c = ' ';
+    if (text.size() > maxFailTextBytes) {
+        size_t cut = maxFailTextBytes;
+        while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+        text.resize(cut);
+    }
+    return text;
 }
 
 }  // namespace renderprotocol

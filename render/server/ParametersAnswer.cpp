@@ -60,6 +60,10 @@ void ParametersAnswer::Answer(DialogAnswerer& a) {
         report_.size = std::move(size);
     };
 
+    look();
+    report_.shownAmount = report_.amount;
+    report_.shownSize = report_.size;
+
     if (request_.byPerson) {
         WaitFor(
             [&] {

@@ -23,6 +23,7 @@ struct ParametersReport {
     bool shown = false;    // the dialog appeared
     bool refused = false;  // it warned about the values typed (then it was cancelled)
     std::string amount, size;  // the fields as last seen before the dialog closed
+    std::string shownAmount, shownSize;  // the fields as the dialog appeared, before anything was typed
     std::vector<std::string> failures;  // the answering went wrong (the dialog was then closed)
 };
 

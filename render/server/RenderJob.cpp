@@ -3,13 +3,17 @@
 #include <windows.h>
 
 #include <cstdlib>
+#include <memory>
 #include <new>
 #include <utility>
 
 #include "dialogs/PackedParameters.h"
+#include "protocol/DropParameters.h"
+#include "protocol/ResultCodes.h"
 #include "testhost/ImportPatch.h"
 #include "testhost/PluginDiscovery.h"
 #include "render/server/ParametersAnswer.h"
+#include "render/server/PatternRuns.h"
 #include "render/server/ServerTrace.h"
 
 namespace render {
@@ -23,10 +27,11 @@ double Milliseconds(LARGE_INTEGER from, LARGE_INTEGER to) {
 }
 
 // The plug-in copies the delivered pixels into a block of its own, and when
-// that block cannot be had it renders nothing yet reports success. So the
-// server takes a block of that size before Start and gives it up only when
-// the plug-in asks for the pixels, right before the plug-in allocates its
-// copy: a picture with no room for its second copy fails plainly instead.
+// that block cannot be had its Start fails with errMemFull, after the dialog
+// has been answered. So the server takes a block of that size before Start
+// and gives it up only when the plug-in asks for the pixels, right before the
+// plug-in allocates its copy: a picture with no room for its second copy is
+// refused before the dialog, and the room it needs is there once it asks.
 void* workingCopyReserve = nullptr;
 
 // The parameters dialog as the plug-in's own call saw it: whether it was
@@ -34,7 +39,7 @@ void* workingCopyReserve = nullptr;
 // high, -1 when cancelled). The answering thread only polls, so a dialog
 // answered within its polling interval would otherwise be misreported.
 INT_PTR dialogEnd = -1;
-bool dialogEnded = false, dialogCreated = false;
+bool dialogEnded = false, dialogCreated = false, dialogWatched = false;
 DLGPROC pluginDialogProcedure = nullptr;
 
 INT_PTR CALLBACK WatchedDialogProcedure(HWND dialog, UINT message, WPARAM first, LPARAM second) {
@@ -49,19 +54,9 @@ INT_PTR WINAPI WatchedDialogBoxParamA(HINSTANCE instance, LPCSTR name, HWND owne
     return dialogEnd;
 }
 
-// The host's requestData, timed: rendering starts when the plug-in asks for
-// the pixels, after its dialog has closed.
-using RequestData = int16_t (*)();
-RequestData hostRequestData = nullptr;
+// When the plug-in asked for the pixels, after its dialog has closed: the
+// start of the rendering.
 LARGE_INTEGER requestedAt{};
-
-int16_t TimedRequestData() {
-    QueryPerformanceCounter(&requestedAt);
-    TraceStage("rendering");
-    std::free(workingCopyReserve);
-    workingCopyReserve = nullptr;
-    return hostRequestData();
-}
 
 JobOutcome Failed(std::string message, int32_t resultCode = 0) {
     JobOutcome outcome;
@@ -72,71 +67,99 @@ JobOutcome Failed(std::string message, int32_t resultCode = 0) {
 
 std::string PlainResult(int16_t code) {
     switch (code) {
-        case -108: return "ran out of memory";
-        case -128: return "was cancelled";
+        case errMemFull: return "ran out of memory";
+        case errUserCanceled: return "was cancelled";
         default: return "failed with result " + std::to_string(code);
     }
 }
 
 // What the dialog said, as the reason nothing was rendered.
+static_assert(dropAmountParameter.least == dropSizeParameter.least && dropAmountParameter.most == dropSizeParameter.most,
+              "the message below gives one range for both");
 std::string WhyNothingRendered(const ParametersReport& dialog) {
     if (!dialog.failures.empty()) return "answering the parameters dialog failed: " + dialog.failures.front();
     if (!dialog.shown) return "the parameters dialog did not appear (can Wine open windows on this display?)";
     if (dialog.refused) return "the parameters dialog refused amount " + dialog.amount + " and size " + dialog.size;
     if (dialog.amount == "0" || dialog.size == "0")
-        return "amount " + dialog.amount + " and size " + dialog.size + " render nothing (both must be 1 to 100)";
+        return "amount " + dialog.amount + " and size " + dialog.size + " render nothing (both must be " +
+               std::to_string(dropAmountParameter.least) + " to " + std::to_string(dropAmountParameter.most) + ")";
     return "the parameters dialog was cancelled, so nothing was rendered";
 }
 
 std::string Typed(int32_t value) { return value == 0 ? std::string() : std::to_string(value); }
 
-JobOutcome Drive(testhost::StandInHost& host, const renderprotocol::JobHeader& job) {
-    namespace L = testhost::layout;
+// The host's code for pixels it will not hand over: the plug-in then draws
+// nothing, but has stored what its dialog returned.
+constexpr int16_t pixelsWithheld = -1;
+
+// One application of the filter, as the host makes it.
+struct Application {
+    ParametersRequest dialog;  // how its dialog is answered
+    // False: the host names no module instance, so the plug-in shows no
+    // dialog and draws with the values it has stored.
+    bool dialogShown = true;
+    // False: the host refuses the plug-in's request for the pixels.
+    bool pixelsGiven = true;
+};
+
+// Parameters, Prepare, Start and Finish, with `reserve` bytes held for the
+// plug-in's working copy until it asks for the pixels. Done when the
+// plug-in drew (or, without pixels, asked for them once its dialog had
+// closed); `shown` receives what the dialog held when it appeared.
+JobOutcome Apply(testhost::StandInHost& host, const Application& application, size_t reserve,
+                 ParametersReport* shown = nullptr) {
     dialogEnded = dialogCreated = false;
-    const bool dialogWatched = testhost::PatchImport(host.Module(), "user32.dll", "DialogBoxParamA",
-                                                     reinterpret_cast<const void*>(&WatchedDialogBoxParamA));
-    hostRequestData = reinterpret_cast<RequestData>(host.Filter().GetPtr(L::requestData));
-    host.Filter().PutPtr(L::requestData, reinterpret_cast<const void*>(&TimedRequestData));
+    host.requestDataCalls = 0;
+    host.access.moduleHandlesCode = application.dialogShown ? 0 : 1;
+    host.requestDataCode = application.pixelsGiven ? 0 : pixelsWithheld;
 
     // The host clears the result cell before each call; Parameters, Prepare
     // and Finish leave it alone when they succeed.
-    const int16_t parameters = host.Call(1, 0);
+    const int16_t parameters = host.Call(selectorParameters, 0);
     if (parameters) return Failed("the plug-in's Parameters call " + PlainResult(parameters), parameters);
-    const int16_t prepare = host.Call(2, 0);
+    const int16_t prepare = host.Call(selectorPrepare, 0);
     if (prepare) return Failed("the plug-in's Prepare call " + PlainResult(prepare), prepare);
 
-    workingCopyReserve = std::malloc(static_cast<size_t>(renderprotocol::ImageBytes(job.width, job.height, job.planes)));
-    if (!workingCopyReserve) return Failed("there is not enough memory for the plug-in's working copy of the picture");
     struct ReserveRelease {
         ~ReserveRelease() {
             std::free(workingCopyReserve);
             workingCopyReserve = nullptr;
         }
     } releaseOnEveryPath;
+    if (application.pixelsGiven) {
+        workingCopyReserve = std::malloc(reserve);
+        if (!workingCopyReserve)
+            return Failed("there is not enough memory for the plug-in's working copy of the picture");
+    }
 
-    ParametersRequest request;
-    request.amount = Typed(job.amount);
-    request.size = Typed(job.size);
-    request.byPerson = (job.flags & renderprotocol::personAnswersFlag) != 0;
-    ParametersAnswer answer(request);
+    std::unique_ptr<ParametersAnswer> answer;
+    if (application.dialogShown) answer = std::make_unique<ParametersAnswer>(application.dialog);
     LARGE_INTEGER started, ended;
     QueryPerformanceCounter(&started);
-    const int16_t start = host.Call(3, 0);
+    const int16_t start = host.Call(selectorStart, 0);
     QueryPerformanceCounter(&ended);
-    ParametersReport dialog = answer.Finish();
-    dialog.shown = dialog.shown || dialogCreated;
-    if (!dialog.failures.empty() || dialog.refused) return Failed(WhyNothingRendered(dialog));
-    if (start) return Failed("the plug-in's Start call " + PlainResult(start), start);
-    if (host.requestDataCalls == 0) return Failed(WhyNothingRendered(dialog));
-    const int16_t finish = host.Call(5, 0);
+    ParametersReport dialog;
+    if (answer) {
+        dialog = answer->Finish();
+        dialog.shown = dialog.shown || dialogCreated;
+        if (shown) *shown = dialog;
+        if (!dialog.failures.empty() || dialog.refused) return Failed(WhyNothingRendered(dialog));
+    }
+    const int16_t expected = application.pixelsGiven ? 0 : pixelsWithheld;
+    if (start && start != expected) return Failed("the plug-in's Start call " + PlainResult(start), start);
+    if (host.requestDataCalls == 0)
+        return Failed(answer ? WhyNothingRendered(dialog) : "the plug-in did not ask for the pixels");
+    if (start != expected) return Failed("the plug-in's Start call " + PlainResult(start), start);
+    const int16_t finish = host.Call(selectorFinish, 0);
     if (finish) return Failed("the plug-in's Finish call " + PlainResult(finish), finish);
 
     JobOutcome outcome;
     outcome.done = true;
     renderprotocol::DoneHeader& h = outcome.header;
-    h.width = job.width;
-    h.height = job.height;
-    h.planes = job.planes;
+    const testhost::Document& document = host.GetDocument();
+    h.width = static_cast<uint32_t>(document.width);
+    h.height = static_cast<uint32_t>(document.height);
+    h.planes = static_cast<uint32_t>(document.planes);
     if (dialogWatched && dialogEnded && dialogEnd >= 0) {
         h.amount = PackedDropAmount(static_cast<int32_t>(dialogEnd));
         h.size = PackedDropSize(static_cast<int32_t>(dialogEnd));
@@ -147,7 +170,16 @@ JobOutcome Drive(testhost::StandInHost& host, const renderprotocol::JobHeader& j
     h.reserved = 0;
     h.startMilliseconds = Milliseconds(started, ended);
     h.renderMilliseconds = Milliseconds(requestedAt, ended);
+    h.patternMilliseconds = 0;
     return outcome;
+}
+
+ParametersRequest RequestOf(const renderprotocol::JobHeader& job) {
+    ParametersRequest request;
+    request.amount = Typed(job.amount);
+    request.size = Typed(job.size);
+    request.byPerson = (job.flags & renderprotocol::personAnswersFlag) != 0;
+    return request;
 }
 
 }  // namespace
@@ -159,8 +191,18 @@ RenderJob::RenderJob(const renderprotocol::JobHeader& job) : job_(job) {
         loadProblem_ = "cannot load the plug-in: " + loadProblem_;
         return;
     }
-    host_.access.moduleHandlesCode = 0;  // the host names the plug-in's module, so its dialog can be shown
-    host_.deliverInPlace = true;         // the picture is held once, in the document
+    host_.deliverInPlace = true;  // the picture is held once, in the document
+    // The dialog's end is watched, and the pixels' request timed, for every
+    // run of this load.
+    dialogWatched = testhost::PatchImport(host_.Module(), "user32.dll", "DialogBoxParamA",
+                                          reinterpret_cast<const void*>(&WatchedDialogBoxParamA));
+    host_.beforeDelivery = [this] {
+        QueryPerformanceCounter(&requestedAt);
+        std::free(workingCopyReserve);
+        workingCopyReserve = nullptr;
+        // The job's own run, not one that only leads to its pattern.
+        if (host_.requestDataCode == 0) TraceStage("rendering");
+    };
 }
 
 size_t RenderJob::Bytes() const {
@@ -180,13 +222,78 @@ bool RenderJob::HoldPicture() {
     return true;
 }
 
+void RenderJob::ReachPattern() {
+    if (!loadProblem_.empty() || job_.pattern <= 1) return;
+    LARGE_INTEGER started, ended;
+    QueryPerformanceCounter(&started);
+    JobOutcome outcome;
+    try {
+        outcome = Reach();
+    } catch (const std::bad_alloc&) {
+        outcome = Failed("there was not enough memory to reach pattern " + std::to_string(job_.pattern));
+    }
+    QueryPerformanceCounter(&ended);
+    patternMilliseconds_ = Milliseconds(started, ended);
+    if (!outcome.done) reachProblem_ = outcome.message.empty() ? "pattern " + std::to_string(job_.pattern) +
+                                                                       " could not be reached"
+                                                                 : outcome.message;
+}
+
+// Every run of the session uses the values of the job's own: those typed,
+// and for the others what the dialog shows after a fresh load, or what the
+// person confirms in a first dialog. Then the stand-in runs draw the drops
+// of the runs before the job's (PatternRuns.h): the first of them types the
+// stand-in values into its dialog, and the others, shown no dialog, draw
+// with them.
+JobOutcome RenderJob::Reach() {
+    host_.SetDocument(testhost::Document{1, 1, 1, {0}});
+    const ParametersRequest asked = RequestOf(job_);
+    int32_t amount = job_.amount, size = job_.size;
+    if (asked.byPerson) {
+        const JobOutcome answered = Apply(host_, Application{asked, true, false}, 0);
+        if (!answered.done) return answered;
+        amount = answered.header.amount;
+        size = answered.header.size;
+    }
+    ParametersReport shown;
+    const ParametersRequest standIn{std::to_string(standInAmount), std::to_string(standInSize), false};
+    const JobOutcome typed = Apply(host_, Application{standIn, true, false}, 0, &shown);
+    if (!typed.done) return typed;
+    if (amount == 0) amount = std::atoi(shown.shownAmount.c_str());
+    if (size == 0) size = std::atoi(shown.shownSize.c_str());
+
+    uint64_t remaining = DropsBeforePattern(job_.pattern, static_cast<int32_t>(job_.width),
+                                            static_cast<int32_t>(job_.height), amount, size);
+    while (remaining > 0) {
+        const StandInArea area = NextStandInArea(remaining);
+        const size_t bytes = static_cast<size_t>(area.width) * static_cast<size_t>(area.height);
+        host_.SetDocument(testhost::Document{area.width, area.height, 1, std::vector<uint8_t>(bytes)});
+        host_.AttachWideBlock(true);
+        const JobOutcome drawn = Apply(host_, Application{{}, false, true}, bytes);
+        if (!drawn.done) return drawn;
+    }
+    amount_ = amount;
+    size_ = size;
+    JobOutcome reached;
+    reached.done = true;
+    return reached;
+}
+
 JobOutcome RenderJob::Render() {
     JobOutcome outcome;
     if (!loadProblem_.empty()) {
         outcome = Failed(loadProblem_);
+    } else if (!reachProblem_.empty()) {
+        outcome = Failed(reachProblem_);
     } else {
+        // Past the first pattern the dialog shows the stand-in values: the
+        // session's own are typed in, as the person would find them.
+        const ParametersRequest request = job_.pattern <= 1
+                                              ? RequestOf(job_)
+                                              : ParametersRequest{std::to_string(amount_), std::to_string(size_), false};
         try {
-            outcome = Drive(host_, job_);
+            outcome = Apply(host_, Application{request, true, true}, Bytes());
+            outcome.header.patternMilliseconds = patternMilliseconds_;
         } catch (const std::bad_alloc&) {
             outcome = Failed("there was not enough memory to render the picture");
         }
@@ -195,8 +302,8 @@ JobOutcome RenderJob::Render() {
     return outcome;
 }
 
-bool SettleProcess(std::string* problem) {
-    RenderJob tiny(renderprotocol::JobHeader{8, 8, 3, 0, 0, 0});
+bool WarmUpProcess(std::string* problem) {
+    RenderJob tiny(renderprotocol::JobHeader{8, 8, 3, 0, 0, 0, 0});
     *problem = tiny.LoadProblem();
     if (!problem->empty()) return false;
     // Whether it renders does not matter here (without a display it cannot):

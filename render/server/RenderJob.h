@@ -2,7 +2,9 @@
 // One job of the render server: a picture rendered by a freshly loaded
 // plug-in, driven as the editor drives it (Parameters, Prepare, Start with
 // its parameters dialog, Finish), then unloaded, so every picture gets the
-// plug-in's first-run pattern whatever came before it.
+// plug-in's first-run pattern whatever came before it, or the K-th
+// application's pattern that the job asks for (PatternRuns.h says how it is
+// reached).
 //
 // The plug-in is loaded before the picture's memory is taken: it then always
 // lands at its own base address, and the picture and the plug-in's working
@@ -35,6 +37,10 @@ public:
     RenderJob(const RenderJob&) = delete;
     RenderJob& operator=(const RenderJob&) = delete;
 
+    // For a job past the first pattern: the runs that bring the plug-in's
+    // random sequence to where the job's pattern starts, made before the
+    // picture's memory is taken. A failure among them is the job's outcome.
+    void ReachPattern();
     // Takes the picture's memory in the stand-in host's document; false when
     // there is not enough.
     bool HoldPicture();
@@ -48,9 +54,14 @@ public:
     const std::string& LoadProblem() const { return loadProblem_; }
 
 private:
+    JobOutcome Reach();
+
     renderprotocol::JobHeader job_;
     testhost::StandInHost host_;
     std::string loadProblem_;  // empty when the plug-in loaded
+    std::string reachProblem_;       // why ReachPattern failed; empty when it did not
+    int32_t amount_ = 0, size_ = 0;  // what ReachPattern found every run uses; 0 for the first pattern
+    double patternMilliseconds_ = 0;
 };
 
 // Renders a tiny picture once, before any large one: the first dialog of a
@@ -59,6 +70,6 @@ private:
 // picture and its working copy need (only after this does a picture near
 // the limit render job after job). False, with `problem` set, when the
 // plug-in does not load.
-bool SettleProcess(std::string* problem);
+bool WarmUpProcess(std::string* problem);
 
 }  // namespace render

@@ -37,16 +37,8 @@ struct Channel {
         return render::WriteAll(out, head, sizeof head) && render::WriteAll(out, payload, payloadBytes);
     }
 
-    bool SendFail(int32_t resultCode, std::string text) {
-        // One line for a person: the protocol's text holds no line breaks.
-        for (char& c : text)
-            if (c == '\r' || c == '\n') c = ' ';
-        if (text.size() > rp::maxFailTextBytes) {
-            // Cut before a whole character: the text stays UTF-8.
-            size_t cut = rp::maxFailTextBytes;
-            while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
-            text.resize(cut);
-        }
+    bool SendFail(int32_t resultCode, const std::string& problem) {
+        const std::string text = rp::FailText(problem);
         const rp::FailHeader header{resultCode, static_cast<uint32_t>(text.size())};
         return Send(rp::failTag, header, text.data(), text.size());
     }
@@ -77,7 +69,7 @@ int Serve(Channel& channel) {
     render::TraceStage("starting");
     // The plug-in must be found through its property list, and load, before
     // the server says it is ready.
-    if (!render::SettleProcess(&problem)) {
+    if (!render::WarmUpProcess(&problem)) {
         channel.SendFail(0, "the plug-in cannot be used: " + problem);
         return 1;
     }
@@ -110,12 +102,26 @@ int Serve(Channel& channel) {
         }
         render::TraceJob(jobNumber);
         render::RenderJob renderJob(job);
+        renderJob.ReachPattern();
         const bool held = renderJob.HoldPicture();
         const render::ReadResult pixelsRead = held ? render::ReadExactly(channel.in, renderJob.Pixels(), renderJob.Bytes())
                                                    : render::Skip(channel.in, renderJob.Bytes());
         if (pixelsRead != render::ReadResult::complete) {
             channel.SendFail(0, "the job's pixels broke off");
             return 1;
+        }
+        uint32_t verdict = 0;
+        if (render::ReadExactly(channel.in, &verdict, sizeof verdict) != render::ReadResult::complete) {
+            channel.SendFail(0, "the job broke off after its pixels");
+            return 1;
+        }
+        if (verdict != rp::keepTag && verdict != rp::dropTag) {
+            channel.SendFail(0, "an unknown message arrived where KEEP or DROP was expected");
+            return 1;
+        }
+        if (verdict == rp::dropTag) {
+            if (!channel.SendFail(0, "the front end withdrew the picture")) return 1;
+            continue;
         }
         if (!held) {
             if (!channel.SendFail(0, "there was not enough memory to hold the picture, " + Describe(job))) return 1;

@@ -5,8 +5,8 @@
 #include <random>
 #include <vector>
 
-#include "effect/DropKernels.h"
-#include "effect/RainDrops.h"
+#include "effect/DirectDrops.h"
+#include "effect/ScatterDrops.h"
 
 namespace enginetest {
 

@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "effect/DropKernels.h"
+#include "effect/DirectDrops.h"
 
 namespace {
 

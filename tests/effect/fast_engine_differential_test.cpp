@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "effect/DropKernels.h"
+#include "effect/DirectDrops.h"
 #include "effect/FastDrops.h"
 #include "effect/LensTable.h"
-#include "effect/RainDrops.h"
+#include "effect/ScatterDrops.h"
 #include "tests/effect/GuardedBuffers.h"
 #include "tests/effect/RandomRuns.h"
 
@@ -27,7 +27,6 @@ constexpr size_t guard = GuardedBuffers::guardSize;
 
 using Engine = void (*)(uint8_t*, const Rect32&, int32_t, uint8_t*, const DropSettings&);
 
-using enginetest::Pick;
 using enginetest::RunParameters;
 
 // Runs the same sequence of runs with both engines from the same random
@@ -93,28 +92,18 @@ TEST(FastEngine, MatchesTheDirectEvaluationOnRandomConfigurations) {
     const uint32_t seed = 0x0B5E7;
     std::mt19937 rng(seed);
     WayCount ways;
+    // Mostly small areas, where drops meet the edges; some larger ones
+    // where every drop fits and large radii occur, at amounts up to 20 so
+    // that the direct evaluation's share of the test run stays small. Sizes
+    // and amounts of 0 and past 100 now and then.
+    const enginetest::ConfigurationMix mix{{{4, 1, 40, 0}, {3, 20, 160, 0}, {1, 200, 300, 20}},
+                                           3,
+                                           {{1, 0, 0}, {1, 101, 140}, {18, 1, 100}},
+                                           {{1, 0, 0}, {1, 101, 300}, {18, 1, 100}}};
     for (int config = 0; config < 400; ++config) {
-        // Mostly small areas, where drops meet the edges; some larger ones
-        // where every drop fits and large radii occur.
-        const int kind = config % 8;
-        const int32_t width = kind < 4 ? Pick(rng, 1, 40) : kind < 7 ? Pick(rng, 20, 160) : Pick(rng, 200, 300);
-        const int32_t height = kind < 4 ? Pick(rng, 1, 40) : kind < 7 ? Pick(rng, 20, 160) : Pick(rng, 200, 300);
-        const int32_t planes = Pick(rng, 1, 5);
-        const int32_t stride = enginetest::PickStride(rng, width, planes);
-        std::vector<RunParameters> runs(static_cast<size_t>(Pick(rng, 1, 3)));
-        for (RunParameters& r : runs) {
-            const int sizeKind = Pick(rng, 0, 19);
-            r.dropSize = sizeKind == 0 ? 0 : sizeKind == 1 ? Pick(rng, 101, 140) : Pick(rng, 1, 100);
-            const int amountKind = Pick(rng, 0, 19);
-            r.amount = amountKind == 0 ? 0 : amountKind == 1 ? Pick(rng, 101, 300) : Pick(rng, 1, 100);
-            // Keeps the direct evaluation's share of the test run small.
-            if (kind == 7 && r.amount > 20) r.amount = Pick(rng, 1, 20);
-        }
-        const uint32_t fillSeed = rng(), state = rng();
-        const std::string described =
-            enginetest::DescribeConfiguration(seed, config, width, height, planes, stride, state, runs);
-        ASSERT_EQ(Compare(width, height, planes, stride, fillSeed, state, runs), "") << described;
-        CountWays(width, height, planes, stride, state, runs, ways);
+        const enginetest::Configuration c = enginetest::DrawConfiguration(rng, seed, config, mix);
+        ASSERT_EQ(Compare(c.width, c.height, c.planes, c.stride, c.fillSeed, c.state, c.runs), "") << c.described;
+        CountWays(c.width, c.height, c.planes, c.stride, c.state, c.runs, ways);
     }
     // Both ways of drawing a drop were exercised, the table way most.
     EXPECT_GT(ways.table, 5000);

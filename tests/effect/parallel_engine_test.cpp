@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "effect/DropKernels.h"
+#include "effect/DirectDrops.h"
 #include "effect/FastDrops.h"
 #include "effect/FloatingPointState.h"
 #include "effect/LensTable.h"
-#include "effect/RainDrops.h"
+#include "effect/ScatterDrops.h"
 #include "effect/WorkerThreads.h"
 #include "tests/effect/GuardedBuffers.h"
 #include "tests/effect/RandomRuns.h"
@@ -28,7 +28,6 @@ using enginetest::GuardedBuffers;
 using enginetest::Samples;
 constexpr size_t guard = GuardedBuffers::guardSize;
 
-using enginetest::Pick;
 using enginetest::RunParameters;
 
 struct Layout {
@@ -126,25 +125,16 @@ TEST(ParallelEngine, TablesBuiltOnManyThreadsDrawAsTheDirectCode) {
 TEST(ParallelEngine, MatchesTheSequentialEngineOnRandomConfigurations) {
     const uint32_t seed = 0x5EB12;
     std::mt19937 rng(seed);
+    // Mostly small areas, where drops meet the edges and most drops meet
+    // each other; some where the threads draw many drops at once.
+    const enginetest::ConfigurationMix mix{{{3, 1, 48, 0}, {2, 20, 200, 0}, {1, 300, 700, 0}},
+                                           2,
+                                           {{1, 101, 140}, {1, 100, 100}, {8, 1, 60}},
+                                           {{1, 101, 300}, {1, 100, 100}, {8, 1, 100}}};
     for (int config = 0; config < 240; ++config) {
-        // Mostly small areas, where drops meet the edges and most drops meet
-        // each other; some where the threads draw many drops at once.
-        const int kind = config % 6;
-        const int32_t width = kind < 3 ? Pick(rng, 1, 48) : kind < 5 ? Pick(rng, 20, 200) : Pick(rng, 300, 700);
-        const int32_t height = kind < 3 ? Pick(rng, 1, 48) : kind < 5 ? Pick(rng, 20, 200) : Pick(rng, 300, 700);
-        const int32_t planes = Pick(rng, 1, 5);
-        const int32_t stride = enginetest::PickStride(rng, width, planes);
-        std::vector<RunParameters> runs(static_cast<size_t>(Pick(rng, 1, 2)));
-        for (RunParameters& r : runs) {
-            const int sizeKind = Pick(rng, 0, 9);
-            r.dropSize = sizeKind == 0 ? Pick(rng, 101, 140) : sizeKind == 1 ? 100 : Pick(rng, 1, 60);
-            const int amountKind = Pick(rng, 0, 9);
-            r.amount = amountKind == 0 ? Pick(rng, 101, 300) : amountKind == 1 ? 100 : Pick(rng, 1, 100);
-        }
-        const uint32_t fillSeed = rng(), state = rng();
-        const std::string described =
-            enginetest::DescribeConfiguration(seed, config, width, height, planes, stride, state, runs);
-        ASSERT_EQ(CompareThreadCounts({width, height, planes, stride}, fillSeed, state, runs), "") << described;
+        const enginetest::Configuration c = enginetest::DrawConfiguration(rng, seed, config, mix);
+        ASSERT_EQ(CompareThreadCounts({c.width, c.height, c.planes, c.stride}, c.fillSeed, c.state, c.runs), "")
+            << c.described;
     }
 }
 

@@ -24,8 +24,8 @@
 #include <cstring>
 #include <vector>
 
-#include "effect/DropKernels.h"
-#include "effect/RainDrops.h"
+#include "effect/DirectDrops.h"
+#include "effect/ScatterDrops.h"
 
 namespace {
 

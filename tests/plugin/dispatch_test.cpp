@@ -41,7 +41,7 @@ TEST_F(Dispatch, SelectorsOutsideTheTableAreRefusedAfterTheBlockIsMarked) {
     }
 }
 
-TEST_F(Dispatch, AboutLeavesTheResultCellAndTheFilterRecordAlone) {
+TEST_F(Dispatch, AboutLeavesTheResultCellAndTheHostFilterBlockAlone) {
     host.AttachWideBlock(true);
     const auto before = host.Filter().Bytes();
     const auto wideBefore = host.Wide().Bytes();

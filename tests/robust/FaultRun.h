@@ -48,10 +48,6 @@ struct Fault {
     std::function<void(StandInHost&)> afterStart = nullptr;
 };
 
-inline HostRect OutRectOf(StandInHost& host) {
-    return host.WideBlockInUse() ? host.Wide().GetRect32(L::wideOutRect) : host.Filter().GetRect16(L::outRect);
-}
-
 // The whole check of one fault; failures carry the fault's name. The
 // document is 24 x 16 with 3 planes unless `arrange` sets another.
 inline void RunFault(const Fault& fault) {

@@ -6,16 +6,29 @@
 // service it granted was given back and the tracker reported nothing.
 // Each check returns a description of what is wrong, empty when all is well.
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "effect/DropKernels.h"
+#include "effect/DirectDrops.h"
 #include "testhost/StandInHost.h"
 
 namespace robust {
 
 namespace L = testhost::layout;
+
+// The output request as the plug-in left it, in the form in use.
+inline testhost::HostRect OutRectOf(testhost::StandInHost& host) {
+    return host.WideBlockInUse() ? host.Wide().GetRect32(L::wideOutRect) : host.Filter().GetRect16(L::outRect);
+}
+
+// The code a contained host failure leaves in the cell: the host's own
+// code when it fits in the cell, -30100 otherwise.
+inline int16_t CodeFor(int32_t hostCode) {
+    return hostCode != 0 && hostCode >= INT16_MIN && hostCode <= INT16_MAX ? static_cast<int16_t>(hostCode) : -30100;
+}
 
 // The records as they were before a call.
 struct RecordSnapshot {

@@ -24,6 +24,7 @@
 
 using namespace testhost;
 using robust::anyNonZero;
+using robust::CodeFor;
 using robust::Fault;
 using robust::kept;
 using robust::Pixels;
@@ -43,12 +44,6 @@ void SetFilterRect(StandInHost& host, HostRect r, bool wide) {
     }
 }
 
-// The code a contained host failure leaves in the cell: the host's own
-// code when it fits in the cell, -30100 otherwise.
-int16_t CodeFor(int32_t hostCode) {
-    return hostCode != 0 && hostCode >= INT16_MIN && hostCode <= INT16_MAX ? static_cast<int16_t>(hostCode) : -30100;
-}
-
 const char* const serviceNames[] = {
     "Lumetra UIHooks Suite for Plug-ins",     "Lumetra Handle Suite for Plug-ins",
     "CV ZString Suite",                       "KX Access Suite",
@@ -58,8 +53,12 @@ const char* const serviceNames[] = {
     "Lumetra Resource Suite for Plug-ins",
 };
 
-// What a clean filter sequence asks of the host: services by name and the
-// number of host blocks.
+// What a filter sequence without its dialog asks of the host: the access
+// service, for the module instance lookup of every call, and no host block
+// (the run's working copy and its threads' schedule come from the C
+// runtime's heap, and nothing else of a run allocates).
+const std::set<std::string> servicesOfASequence = {"KX Access Suite"};
+
 struct CleanRun {
     std::set<std::string> services;
     int allocations = 0;
@@ -83,16 +82,22 @@ TEST(FaultMatrix, CleanRunRendersAndLeavesNothing) {
     RunAll({{"no fault", [](StandInHost&) {}, 0, Pixels::rendered}});
 }
 
-TEST(FaultMatrix, EachNamedServiceRefused) {
+// The matrix below takes what a sequence uses from the design; a sequence
+// that asked for more or less would leave part of it untested.
+TEST(FaultMatrix, ACleanSequenceAsksForWhatTheMatrixRefuses) {
     const CleanRun clean = ObserveCleanRun();
-    EXPECT_EQ(clean.services.count("KX Access Suite"), 1u) << "the module instance lookup asks for access";
-    std::set<std::string> names(clean.services.begin(), clean.services.end());
+    EXPECT_EQ(clean.services, servicesOfASequence);
+    EXPECT_EQ(clean.allocations, 0);
+}
+
+TEST(FaultMatrix, EachNamedServiceRefused) {
+    std::set<std::string> names(servicesOfASequence);
     names.insert(std::begin(serviceNames), std::end(serviceNames));
 
     std::vector<Fault> faults;
     for (const std::string& name : names)
         for (int32_t code : {-1, 1, -108, 0x5061726D, INT32_MIN}) {
-            const bool used = clean.services.count(name) != 0;
+            const bool used = servicesOfASequence.count(name) != 0;
             faults.push_back({"refuse " + name + " with " + std::to_string(code),
                               [name, code](StandInHost& h) { h.refusedServices[name] = code; },
                               used ? CodeFor(code) : int16_t{0}, used ? Pixels::notRequested : Pixels::rendered,
@@ -101,22 +106,16 @@ TEST(FaultMatrix, EachNamedServiceRefused) {
     RunAll(faults);
 }
 
+// A sequence needs no host block, so no refusal of one may cost the host
+// its picture. (Refusals that strike are contained: the about box's links
+// take blocks, see soak_test.)
 TEST(FaultMatrix, EveryHostAllocationRefused) {
-    const CleanRun clean = ObserveCleanRun();
-    std::vector<Fault> faults;
-    // Each allocation a sequence makes, and one past them (nothing refused).
-    for (int k = 1; k <= clean.allocations + 1; ++k)
-        faults.push_back({"refuse allocation " + std::to_string(k) + " of " + std::to_string(clean.allocations),
-                          [k](StandInHost& h) { h.refusedAllocations.insert(k); },
-                          k <= clean.allocations ? anyNonZero : int16_t{0},
-                          k <= clean.allocations ? Pixels::survived : Pixels::rendered});
-    faults.push_back({"refuse every allocation", [](StandInHost& h) { h.refuseAllAllocations = true; },
-                      clean.allocations ? anyNonZero : int16_t{0},
-                      clean.allocations ? Pixels::survived : Pixels::rendered});
-    faults.push_back({"report success without a block", [](StandInHost& h) { h.succeedWithoutBlock = true; },
-                      clean.allocations ? anyNonZero : int16_t{0},
-                      clean.allocations ? Pixels::survived : Pixels::rendered});
-    RunAll(faults);
+    RunAll({
+        {"refuse the first allocation", [](StandInHost& h) { h.refusedAllocations.insert(1); }, 0, Pixels::rendered},
+        {"refuse every allocation", [](StandInHost& h) { h.refuseAllAllocations = true; }, 0, Pixels::rendered},
+        {"report success without a block", [](StandInHost& h) { h.succeedWithoutBlock = true; }, 0,
+         Pixels::rendered},
+    });
 }
 
 TEST(FaultMatrix, RequestDataRefuses) {

@@ -33,13 +33,15 @@ using namespace testhost;
 namespace {
 
 namespace L = testhost::layout;
+using robust::CodeFor;
+using robust::OutRectOf;
 
 constexpr uint32_t firstSeed = 20261222;
 constexpr int sequences = 1000;
 constexpr int maxCalls = 20;
 const char* const accessName = "KX Access Suite";
 
-// What the sequences exercised, printed at the end.
+// What the sequences exercised, printed and checked at the end.
 struct Tally {
     int calls = 0, starts = 0, requested = 0, refusedDeliveries = 0, rendered = 0, cancelled = 0, contained = 0,
         reloads = 0;
@@ -72,14 +74,6 @@ bool FieldByte(size_t i) {
     return false;
 }
 
-HostRect OutRectOf(StandInHost& host) {
-    return host.WideBlockInUse() ? host.Wide().GetRect32(L::wideOutRect) : host.Filter().GetRect16(L::outRect);
-}
-
-int16_t CodeFor(int32_t hostCode) {
-    return hostCode != 0 && hostCode >= INT16_MIN && hostCode <= INT16_MAX ? static_cast<int16_t>(hostCode) : -30100;
-}
-
 bool AccessHeld(const StandInHost& host) {
     int held = 0;
     for (const ServiceCall& c : host.granted) held += c.name == accessName;
@@ -93,8 +87,6 @@ public:
 
     void Run() {
         ASSERT_TRUE(host_.Load());
-        savedRequestData_ = host_.Filter().GetPtr(L::requestData);
-        savedCancelTest_ = host_.Filter().GetPtr(L::cancelTest);
         const int32_t w = rng_.Int(1, 40), h = rng_.Int(1, 30), p = rng_.Int(1, 5);
         host_.SetDocument(Document::Pattern(w, h, p));
         for (size_t i = 0; i < layout::hostFilterBlockSize; ++i)
@@ -161,9 +153,8 @@ private:
             f.Put16(L::tileWidth, rng_.Chance(0.15) ? 0 : static_cast<int16_t>(rng_.Int(-3, 512)));
         }
         if (rng_.Chance(0.2)) requestDataPresent_ = !rng_.Chance(0.2);
-        f.PutPtr(L::requestData, requestDataPresent_ ? savedRequestData_ : nullptr);
         if (rng_.Chance(0.2)) cancelTestPresent_ = !rng_.Chance(0.2);
-        f.PutPtr(L::cancelTest, cancelTestPresent_ ? savedCancelTest_ : nullptr);
+        host_.OfferHostFunctions(requestDataPresent_, cancelTestPresent_);
         host_.cancelAnswer = rng_.Chance(0.1) ? static_cast<uint8_t>(rng_.Int(1, 255)) : 0;
         if (rng_.Chance(0.3)) {
             const int16_t planes[] = {-2, -1, 0, 1, 2, 3, 4, 5, 6, 255, 1000, INT16_MIN};
@@ -328,8 +319,6 @@ private:
     StandInHost host_;
     uint32_t state_ = 1;
     bool requestDataPresent_ = true, cancelTestPresent_ = true;
-    void* savedRequestData_ = nullptr;
-    void* savedCancelTest_ = nullptr;
 };
 
 }  // namespace
@@ -358,4 +347,17 @@ TEST(RandomSequences, SurviveAndMatchTheModel) {
                 "%d requested pixels, %d refused by the host, %d rendered, %d cancelled\n",
                 count, seed - count, tally.calls, tally.contained, tally.reloads, tally.starts, tally.requested,
                 tally.refusedDeliveries, tally.rendered, tally.cancelled);
+    if (count != sequences || HasFailure()) return;
+    // Every outcome the model predicts came up often enough to be tested.
+    // The chances in Perturb and SomeSelector give about 5 % contained
+    // calls, 0.4 reloads a sequence, Start at 30 % of the calls, pixels
+    // requested by half the Start runs, 9 % of the requests refused, 8 % of
+    // the renderings cancelled: the floors are near half of that.
+    EXPECT_GE(tally.contained * 40, tally.calls) << "contained failures";
+    EXPECT_GE(tally.reloads * 4, count) << "reloads";
+    EXPECT_GE(tally.starts * 8, tally.calls) << "Start runs";
+    EXPECT_GE(tally.requested * 4, tally.starts) << "requested pixels";
+    EXPECT_GE(tally.refusedDeliveries * 20, tally.requested) << "deliveries refused by the host";
+    EXPECT_GE(tally.rendered * 3, tally.requested) << "rendered runs";
+    EXPECT_GE(tally.cancelled * 25, tally.rendered) << "cancelled runs";
 }

@@ -1,10 +1,10 @@
 // A long session in one load: a thousand filter runs, each followed by an
 // about box whose link buttons are pressed now and then, answered from a
 // second thread. From the tenth round on the host's live blocks and bytes,
-// the process's handles and its window-system objects must stay where they
-// were; the tracker must report nothing, and after FreeLibrary nothing of
-// the host's may be left out. Then the about box's allocations refused one
-// at a time.
+// and where the process's next kernel, GDI and USER handles land, must stay
+// where they were; the tracker must report nothing, and after FreeLibrary
+// nothing of the host's may be left out. Then the about box's allocations
+// refused one at a time.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -26,21 +26,18 @@ constexpr int rounds = 1000;
 constexpr int settledRound = 10;
 constexpr int window = 100;
 
-// The counts Windows keeps, and, since Wine's answer to those is 0, where
-// the next kernel, GDI and USER handle lands: each table hands out its lowest
-// free entry, so a handle that leaks moves the next one up.
+// The host's books, and where the next kernel, GDI and USER handle lands:
+// each table hands out its lowest free entry, so a handle that leaks moves
+// the next one up. (The counts Windows keeps of them are always 0 under
+// Wine, so they could show nothing here.)
 struct Usage {
     size_t blocks;
     uint64_t bytes;
-    DWORD handles, gdiObjects, userObjects;
     uintptr_t nextKernelHandle, nextGdiEntry, nextUserEntry;
 };
 
-Usage Measure(const StandInHost& host) {
-    Usage u{host.liveBlocks.size(), host.liveBytes(), 0, 0, 0, 0, 0, 0};
-    GetProcessHandleCount(GetCurrentProcess(), &u.handles);
-    u.gdiObjects = GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS);
-    u.userObjects = GetGuiResources(GetCurrentProcess(), GR_USEROBJECTS);
+Usage Measure(const StandInHost* host) {
+    Usage u{host ? host->liveBlocks.size() : 0, host ? host->liveBytes() : 0, 0, 0, 0};
     HANDLE event = CreateEventA(nullptr, FALSE, FALSE, nullptr);
     u.nextKernelHandle = reinterpret_cast<uintptr_t>(event);
     CloseHandle(event);
@@ -63,25 +60,17 @@ Usage Measure(const StandInHost& host) {
 }
 
 Usage Highest(const Usage& a, const Usage& b) {
-    return {std::max(a.blocks, b.blocks),
-            std::max(a.bytes, b.bytes),
-            std::max(a.handles, b.handles),
-            std::max(a.gdiObjects, b.gdiObjects),
-            std::max(a.userObjects, b.userObjects),
-            std::max(a.nextKernelHandle, b.nextKernelHandle),
-            std::max(a.nextGdiEntry, b.nextGdiEntry),
+    return {std::max(a.blocks, b.blocks), std::max(a.bytes, b.bytes),
+            std::max(a.nextKernelHandle, b.nextKernelHandle), std::max(a.nextGdiEntry, b.nextGdiEntry),
             std::max(a.nextUserEntry, b.nextUserEntry)};
 }
 
 std::string Describe(const Usage& u) {
     char text[256];
     std::snprintf(text, sizeof text,
-                  "%zu blocks, %llu bytes, %lu handles, %lu GDI and %lu USER objects; next handles: kernel %#lx, "
-                  "highest GDI entry %#lx, highest USER entry %#lx",
-                  u.blocks, static_cast<unsigned long long>(u.bytes), static_cast<unsigned long>(u.handles),
-                  static_cast<unsigned long>(u.gdiObjects), static_cast<unsigned long>(u.userObjects),
-                  static_cast<unsigned long>(u.nextKernelHandle), static_cast<unsigned long>(u.nextGdiEntry),
-                  static_cast<unsigned long>(u.nextUserEntry));
+                  "%zu blocks, %llu bytes; next handles: kernel %#lx, highest GDI entry %#lx, highest USER entry %#lx",
+                  u.blocks, static_cast<unsigned long long>(u.bytes), static_cast<unsigned long>(u.nextKernelHandle),
+                  static_cast<unsigned long>(u.nextGdiEntry), static_cast<unsigned long>(u.nextUserEntry));
     return text;
 }
 
@@ -138,7 +127,7 @@ TEST(Soak, AThousandRunsAndAboutBoxesInOneLoad) {
             EXPECT_EQ(host.liveBytes(), settled.bytes);
             continue;
         }
-        const Usage now = Measure(host);
+        const Usage now = Measure(&host);
         if (std::getenv("OMBREL_SOAK_TRACE")) std::fprintf(stderr, "%d: %s\n", round, Describe(now).c_str());
         if (round == settledRound) settled = now;
         if (round >= settledRound) {
@@ -157,9 +146,6 @@ TEST(Soak, AThousandRunsAndAboutBoxesInOneLoad) {
                 rounds, rounds, addresses, settledRound, Describe(settled).c_str(), settledRound,
                 settledRound + window - 1, Describe(earlyHigh).c_str(), rounds - window, rounds - 1,
                 Describe(lateHigh).c_str());
-    EXPECT_LE(lateHigh.handles, earlyHigh.handles);
-    EXPECT_LE(lateHigh.gdiObjects, earlyHigh.gdiObjects);
-    EXPECT_LE(lateHigh.userObjects, earlyHigh.userObjects);
     // Wine's own service threads take a kernel handle now and then, which
     // can leave the next free entry a few places higher for a while; a
     // handle lost per round would move it up by hundreds of entries.
@@ -171,6 +157,27 @@ TEST(Soak, AThousandRunsAndAboutBoxesInOneLoad) {
     for (const std::string& line : host.debugOutput) EXPECT_NE(line.rfind("MW:", 0), 0u) << line;
     host.Unload();
     EXPECT_EQ(robust::UnloadLeftovers(host), "");
+}
+
+// The probes above see a leak: one kernel handle, one GDI object and one
+// window kept moves each next entry up.
+TEST(Soak, TheProbesSeeOneHandleOfEachKindKept) {
+    const Usage before = Measure(nullptr);
+    HANDLE event = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    HBRUSH brush = CreateSolidBrush(RGB(4, 5, 6));
+    HWND window = CreateWindowExA(0, "STATIC", "", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+    const Usage kept = Measure(nullptr);
+    CloseHandle(event);
+    DeleteObject(brush);
+    DestroyWindow(window);
+    const Usage after = Measure(nullptr);
+    SCOPED_TRACE("before: " + Describe(before) + "; with one of each kept: " + Describe(kept));
+    EXPECT_GT(kept.nextKernelHandle, before.nextKernelHandle);
+    EXPECT_GT(kept.nextGdiEntry, before.nextGdiEntry);
+    EXPECT_GT(kept.nextUserEntry, before.nextUserEntry);
+    EXPECT_LE(after.nextKernelHandle, before.nextKernelHandle);
+    EXPECT_LE(after.nextGdiEntry, kept.nextGdiEntry);
+    EXPECT_LE(after.nextUserEntry, kept.nextUserEntry);
 }
 
 TEST(Soak, AboutBoxAllocationsRefusedOneAtATime) {

@@ -32,8 +32,27 @@ said_written() {
 picture() { "$picture_tool" "$@"; }
 describe() { "$picture_tool" describe "$1"; }
 
-# Pixels of two same-sized pictures that differ by more than 15 %.
+# Pixels of two same-sized pictures that differ by more than 15 %: for
+# "the drops changed it" and "about the same picture", never for equality.
 differing() { compare -metric AE -fuzz 15% "$1" "$2" null: 2>&1 | cut -d' ' -f1; }
+# Whether two pictures hold the same pixels, every sample exactly.
+identical() { [ "$(picture differ "$1" "$2")" = 0 ]; }
+
+# Has the front end run fake_server.py (its path in $fake) instead of the
+# server under Wine, in a prefix of its own; FAKE_SERVER says how it goes wrong.
+use_fake_server() {
+  fake=$(dirname "$(readlink -f "${BASH_SOURCE[0]}")")/fake_server.py
+  cat >fake-wine-run <<SPY
+#!/usr/bin/env bash
+# wine-run --prefix PREFIX ...: the preparation succeeds, the server is the fake.
+shift 2
+[ "\$1" = --prepare ] && exit 0
+exec python3 "$fake"
+SPY
+  chmod +x fake-wine-run
+  export OMBREL_WINE_RUN=$work/fake-wine-run OMBREL_RENDER_PREFIX=$work/fake-prefix
+  mkdir -p fake-prefix
+}
 
 finish() {
   [ "$failures" -eq 0 ] && echo "$(basename "$0" .sh): all cases pass"

@@ -3,11 +3,14 @@
 //   picture_tool make OUT W H [BANDS] [--depth 16] [--orientation O]
 //                [--profile p3] [--artist TEXT] [--xmp TEXT] [--upright REF]
 //   picture_tool describe FILE
+//   picture_tool differ A B
 // `make` draws an upright picture with a bright block in its top-left
 // corner, stores it turned so that EXIF orientation O shows it upright
 // again, and writes the upright picture to REF for comparison. `describe`
 // prints one line: loader, size, planes, sample type, orientation, the
-// profile's MD5, the EXIF artist and orientation, the XMP text.
+// profile's MD5, the EXIF artist and orientation, the XMP text. `differ`
+// prints how many pixels of two pictures differ in any sample, exactly (no
+// tolerance), or "size" when their sizes or planes differ.
 #include <glib.h>
 
 #include <cstdio>
@@ -39,7 +42,9 @@ VImage Stored(const VImage& upright, int o) {
         case 2: return upright.fliphor();
         case 3: return upright.rot(VIPS_ANGLE_D180);
         case 4: return upright.flipver();
+        case 5: return upright.rot(VIPS_ANGLE_D90).fliphor();   // the transpose
         case 6: return upright.rot(VIPS_ANGLE_D270);
+        case 7: return upright.rot(VIPS_ANGLE_D270).fliphor();  // the transverse
         case 8: return upright.rot(VIPS_ANGLE_D90);
         default: return upright;
     }
@@ -129,6 +134,19 @@ int Describe(const char* path) {
     return 0;
 }
 
+int Differ(const char* a, const char* b) {
+    const VImage first = VImage::new_from_file(a), second = VImage::new_from_file(b);
+    if (first.width() != second.width() || first.height() != second.height() || first.bands() != second.bands() ||
+        first.format() != second.format()) {
+        std::printf("size\n");
+        return 0;
+    }
+    // A pixel differs when any of its samples does.
+    const VImage unequal = (first != second).bandor();
+    std::printf("%.0f\n", (unequal / 255).avg() * first.width() * first.height());
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -136,10 +154,11 @@ int main(int argc, char** argv) {
     try {
         if (argc >= 5 && std::strcmp(argv[1], "make") == 0) return Make(argc, argv);
         if (argc == 3 && std::strcmp(argv[1], "describe") == 0) return Describe(argv[2]);
+        if (argc == 4 && std::strcmp(argv[1], "differ") == 0) return Differ(argv[2], argv[3]);
     } catch (const vips::VError& e) {
         std::fprintf(stderr, "picture_tool: %s\n", e.what());
         return 1;
     }
-    std::fprintf(stderr, "usage: picture_tool make OUT W H [BANDS] [options] | describe FILE\n");
+    std::fprintf(stderr, "usage: picture_tool make OUT W H [BANDS] [options] | describe FILE | differ A B\n");
     return 2;
 }

@@ -39,5 +39,10 @@ grep -qxE "run.sh: \[4/5\] damaged.png: is damaged: its pixels (from row [0-9]+ 
   <(sed 's/^[^:]*:/run.sh:/' err) || fail "damaged.png: said '$(cat err)'"
 [ "$(tail -1 said)" = "3 of 5 pictures written; 2 failed: cut.png damaged.png" ] || fail "summary: '$(tail -1 said)'"
 [ "$(find results -type f | wc -l)" = 3 ] || fail "results holds $(ls -A results)"
+# What the batch wrote is what each picture gives alone.
+for result in first-rain.png:first.png middle-rain.jpg:middle.jpg last-rain.png:last.png; do
+  render -o "alone-${result%%:*}" "${result#*:}" && identical "alone-${result%%:*}" "results/${result%%:*}" ||
+    fail "${result#*:}: results/${result%%:*} is not the picture rendered alone"
+done
 
 finish

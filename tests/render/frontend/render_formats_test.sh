@@ -54,6 +54,12 @@ for c in "${cases[@]}"; do
   [ "${changed:-0}" -gt 100 ] 2>/dev/null || fail "$in: only $changed pixels changed"
 done
 grep -qx "$n of $n pictures written" said || fail "batch: no summary ($(tail -1 said))"
+# Inputs that hold the same pixels get the same drops, and a lossless format
+# keeps them: each such result equals the PNG's, sample for sample.
+for same in photo-rain.tif photo-rain.png; do
+  identical out/rgb-rain.png "out/$same" || fail "$same does not hold the pixels of rgb-rain.png"
+done
+identical out/gray-rain.png out/shades-rain.png || fail "shades-rain.png does not hold the pixels of gray-rain.png"
 
 # The output's extension picks the format, whatever the input's.
 for ext in png PNG jpg jpeg tif tiff webp; do
@@ -65,6 +71,13 @@ done
 [ "$(identify -format '%[channels]' wet.jpg)" = srgb ] || fail "rgb.png -> wet.jpg: not RGB"
 render -o flat.jpg rgba.png && grep -q "; alpha flattened onto white (JPEG holds none)$" said ||
   fail "rgba.png -> flat.jpg: exit $status, said '$(cat said)'"
+# Onto white indeed: a red picture that is transparent all over comes out
+# white but for the few pixels the drops' highlights made opaque.
+convert -size 160x120 xc:'rgba(200,0,0,0)' PNG32:clear.png
+convert -size 160x120 xc:white white.png
+render -o clear.jpg clear.png || fail "clear.png -> clear.jpg: exit $status ($(cat err))"
+notwhite=$(differing white.png clear.jpg)
+[ "${notwhite:-19200}" -lt 1920 ] 2>/dev/null || fail "clear.png -> clear.jpg: $notwhite of 19200 pixels are not white"
 
 # Quality: a lower one makes a smaller file.
 render --quality 30 -o low.jpg photo.jpg && render --quality 95 -o high.jpg photo.jpg ||
@@ -81,12 +94,14 @@ cmp -s asked.png out/rgb-rain.png && fail "--amount 70 --size 35 drew the same p
 mkdir alone batch
 render --out-dir alone rgb.png || fail "alone: exit $status ($(cat err))"
 render --out-dir batch gray.png photo.jpg rgb.png || fail "in a batch: exit $status ($(cat err))"
-[ "$(differing alone/rgb-rain.png batch/rgb-rain.png)" = 0 ] || fail "rgb.png renders differently in a batch"
+identical alone/rgb-rain.png batch/rgb-rain.png || fail "rgb.png renders differently in a batch"
 
 # No input: the bundled sample, as the README shows it.
 render || fail "the sample: exit $status ($(cat err))"
-[ "$(differing "$(dirname "$sample")/../docs/coffee-rain.png" out/coffee-rain.png)" = 0 ] ||
-  fail "the sample does not render as docs/coffee-rain.png shows"
+golden=$(dirname "$sample")/../docs/coffee-rain.png
+identical "$golden" out/coffee-rain.png || fail "the sample does not render as docs/coffee-rain.png shows"
+[ "$(describe out/coffee-rain.png)" = "$(describe "$golden")" ] ||
+  fail "the sample's result holds '$(describe out/coffee-rain.png)', the golden '$(describe "$golden")'"
 
 # Paths in any script, in and out, as given.
 mkdir "dossier ☕"

@@ -10,7 +10,7 @@ xmp='<x:xmpmeta xmlns:x="adobe:ns:meta/">rain-test</x:xmpmeta>'
 # Turned pictures, 120 x 80 when upright, in a wide-gamut profile (Display
 # P3, not sRGB) with an EXIF artist and an XMP packet.
 inputs=()
-for orientation in 1 3 6 8; do
+for orientation in 1 2 3 4 5 6 7 8; do
   for ext in jpg png webp tif; do
     name=turned-$orientation.$ext
     picture make "$name" 120 80 --orientation "$orientation" --profile p3 --artist "Ombrel test" --xmp "$xmp" \
@@ -35,6 +35,8 @@ for name in "${inputs[@]}"; do
   # picture turned the wrong way differs almost everywhere, or in size).
   changed=$(differing upright.png "$result")
   [ "${changed:-9999}" -lt 500 ] 2>/dev/null || fail "$name: $changed of 9600 pixels differ from the upright picture"
+  # libpng repeats an eXIf chunk after the pixels unless the front end stops it.
+  if [ "${name##*.}" = png ]; then pngcheck -q "$result" >/dev/null || fail "$name: pngcheck: $(pngcheck -q "$result")"; fi
 done
 
 # 16-bit input with a profile: rendered at 8 bits, said so, profile kept.
@@ -44,6 +46,71 @@ said_written "deep.png -> deep-rain.png: 120 x 80 pixels, 3 planes; amount 40, s
   "; rendered at 8 bits from 16-bit" || fail "16-bit: said '$(cat said)'"
 [ "$(describe deep-rain.png | cut -d' ' -f4,6)" = "uchar icc=$profile" ] ||
   fail "16-bit: the result holds '$(describe deep-rain.png)'"
+
+# What describes the pixels describes the result. A camera's photo, stored
+# sideways with EXIF orientation 6, a thumbnail of its stored pixels (as
+# cameras keep it) and XMP that repeats the orientation and the stored
+# dimensions and holds a thumbnail of its own; the same without an EXIF
+# thumbnail; and one whose EXIF block has room for its old small thumbnail
+# but not for a new one (a JPEG's APP1 holds 64 kB).
+picture make camera.jpg 240 160 --orientation 6 --profile p3 --artist "Ombrel test"
+convert camera.jpg -resize 160x160 -strip old-thumbnail.jpg
+convert -size 107x160 xc:'#3080c0' -strip solid-thumbnail.jpg
+exiftool -q -overwrite_original "-ThumbnailImage<=old-thumbnail.jpg" -Make=Ombrel -Model=Test \
+  -DateTimeOriginal="2024:05:06 07:08:09" -GPSLatitude=48.5 -GPSLatitudeRef=N -XMP-dc:Title=rain \
+  -n -XMP-tiff:Orientation=6 -XMP-tiff:ImageWidth=160 -XMP-tiff:ImageHeight=240 \
+  -XMP-exif:ExifImageWidth=160 -XMP-exif:ExifImageHeight=240 \
+  -XMP-xmp:ThumbnailFormat=JPEG "-XMP-xmp:ThumbnailImage<=old-thumbnail.jpg" camera.jpg || fail "cannot tag camera.jpg"
+cp camera.jpg plain.jpg
+exiftool -q -overwrite_original "-IFD1:all=" plain.jpg
+cp camera.jpg crowded.jpg
+head -c 63000 /dev/zero | tr '\0' c >comment.txt
+exiftool -q -overwrite_original "-ThumbnailImage<=solid-thumbnail.jpg" "-UserComment<=comment.txt" crowded.jpg
+carried="-Make -Model -DateTimeOriginal -GPSLatitude -Artist -UserComment"
+exif_of() { exiftool -q -s3 -n "$@"; }
+
+# name | input | result | its thumbnail: size (upright) or none | EXIF tags carried
+cases=(
+  "JPEG|camera.jpg|camera.jpg|160x107|yes"
+  "PNG|camera.jpg|camera.png|160x107|yes"
+  "WebP|camera.jpg|camera.webp|160x107|yes"
+  "TIFF, which libvips writes no EXIF block into|camera.jpg|camera.tif|none|no"
+  "no thumbnail before|plain.jpg|plain.jpg|none|yes"
+  "no room for a new thumbnail|crowded.jpg|crowded.jpg|none|yes"
+)
+profile=$(describe camera.jpg | sed -n 's/.* icc=\([^ ]*\) .*/\1/p')
+for c in "${cases[@]}"; do
+  IFS='|' read -r name in result thumbnail exif <<<"$c"
+  result=meta-$result
+  render -o "$result" "$in" || { fail "$name: exit $status ($(cat err))"; continue; }
+  exif_of -b -IFD1:ThumbnailImage "$result" >thumbnail.jpg
+  if [ "$thumbnail" = none ]; then
+    [ ! -s thumbnail.jpg ] && [ -z "$(exif_of -IFD1:all "$result")" ] ||
+      fail "$name: a thumbnail or an IFD 1 is left: $(exif_of -IFD1:all "$result" | tr '\n' ' ')"
+  else
+    cmp -s thumbnail.jpg old-thumbnail.jpg && fail "$name: the old thumbnail is kept"
+    got=$(identify -format %wx%h thumbnail.jpg 2>&1)
+    [ "$got" = "$thumbnail" ] || fail "$name: the thumbnail is $got, not $thumbnail"
+    # It shows the result, upright and in sRGB: the result made as small is
+    # nearly the same.
+    vips icc_transform "$result" srgb.png srgb --embedded
+    convert srgb.png -resize "$thumbnail!" expected-thumbnail.png
+    changed=$(differing expected-thumbnail.png thumbnail.jpg)
+    [ "${changed:-99999}" -lt 800 ] 2>/dev/null || fail "$name: $changed pixels of the thumbnail differ from the result"
+  fi
+  [ "$(exif_of -IFD0:Orientation "$result")" = 1 ] || fail "$name: EXIF orientation $(exif_of -IFD0:Orientation "$result")"
+  got=$(exif_of -XMP-tiff:Orientation -XMP-tiff:ImageWidth -XMP-tiff:ImageHeight -XMP-exif:ExifImageWidth \
+    -XMP-exif:ExifImageHeight -XMP-dc:Title "$result" | tr '\n' ' ')
+  [ "$got" = "1 240 160 240 160 rain " ] || fail "$name: XMP orientation, sizes and title are '$got'"
+  [ -z "$(exif_of -XMP-xmp:all "$result")" ] || fail "$name: the XMP keeps $(exif_of -XMP-xmp:all "$result" | head -c 80)"
+  if [ "$exif" = yes ]; then
+    # shellcheck disable=SC2086
+    [ "$(exif_of $carried "$result")" = "$(exif_of $carried "$in")" ] ||
+      fail "$name: the EXIF tags carried differ: $(diff <(exif_of $carried "$in") <(exif_of $carried "$result") | cut -c1-80)"
+  fi
+  [ "$(describe "$result" | sed -n 's/.* icc=\([^ ]*\) .*/\1/p')" = "$profile" ] || fail "$name: the profile changed"
+  case $result in *.png) pngcheck -q "$result" >/dev/null || fail "$name: pngcheck: $(pngcheck -q "$result")" ;; esac
+done
 
 [ -z "$(leftovers)" ] || fail "left $(leftovers)"
 finish

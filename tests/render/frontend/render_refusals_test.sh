@@ -27,9 +27,22 @@ convert rgb.png -quality 90 photo.jpg
 head -c $(($(stat -c %s photo.jpg) - 200)) photo.jpg >cut.jpg
 vips copy rgb.png photo.webp
 head -c $(($(stat -c %s photo.webp) / 2)) photo.webp >cut.webp
+# Five planes: RGBA and one more.
+vips bandjoin_const rgb.png five.tif "100 100"
 # A header of 20000 x 15000 RGB pixels (900 MB): refused from the header alone.
 printf 'P6\n20000 15000\n255\n' >huge.ppm
 head -c 1000 /dev/zero >>huge.ppm
+# Files that are not regular: opening a named pipe would wait for a writer.
+mkfifo fifo.png
+python3 -c 'import socket, sys; socket.socket(socket.AF_UNIX).bind(sys.argv[1])' socket.png
+mkdir folder.png
+ln -s nowhere/wet.png dangling.png
+# Names one byte longer than the file system takes: given, and made from
+# an input's name.
+longest=$(getconf NAME_MAX .)
+long=$(printf 'n%.0s' $(seq $((longest - 3)))).png
+grows=$(printf 'd%.0s' $(seq $((longest - 8))))
+cp rgb.png "$grows.png"
 find . -type f ! -name wine-spy ! -name before.md5 -print0 | xargs -0 md5sum >before.md5
 
 # name | arguments | exit status | what stderr says
@@ -41,21 +54,29 @@ cases=(
   "truncated PNG|cut.png|1|cut.png: is truncated: the file ends before the picture does"
   "truncated JPEG|cut.jpg|1|cut.jpg: is truncated: the file ends before the picture does"
   "truncated WebP|cut.webp|1|cut.webp: is truncated: the file ends before the picture does"
+  "five planes|five.tif|1|five.tif: has 5 planes; the plug-in renders 1 to 4 (gray, gray and alpha, RGB, RGBA)"
   "too large for 32 bits|huge.ppm|1|huge.ppm: is 20000 x 15000 pixels (300.0 megapixels) with 3 planes: too large for the 32-bit plug-in, which takes at most 268 megapixels at 3 planes"
   "unwritable extension|-o wet.bmp rgb.png|2|cannot write wet.bmp: it writes .png, .jpg, .jpeg, .tif, .tiff and .webp, chosen by the output's extension"
   "no extension|-o wet rgb.png|2|cannot write wet: it writes .png, .jpg"
   "no folder for -o|-o nowhere/wet.png rgb.png|2|cannot write nowhere/wet.png: no folder nowhere"
   "output is a folder|-o folder rgb.png|2|cannot write folder: it writes"
   "--out-dir missing|--out-dir nowhere rgb.png|2|--out-dir nowhere: no such folder"
+  "-o given twice|-o a.png -o b.png rgb.png|2|-o is given twice"
+  "-o with --out-dir|-o a.png --out-dir folder rgb.png|2|give -o for one input or --out-dir for any number, not both"
+  "--about with more|--about rgb.png|2|--about takes nothing else"
   "-o for two inputs|-o wet.png rgb.png photo.jpg|2|-o names the result of one input; for 2 inputs give --out-dir DIR"
   "amount 0 (renders nothing)|--amount 0 rgb.png|2|--amount takes a whole number from 1 to 100"
   "amount 101|--amount 101 rgb.png|2|--amount takes a whole number from 1 to 100"
+  "amount=0 as --amount 0|--amount=0 rgb.png|2|--amount takes a whole number from 1 to 100"
   "amount -5|--amount -5 rgb.png|2|--amount takes a whole number from 1 to 100"
   "size 65556 (20 in 16 bits)|--size 65556 rgb.png|2|--size takes a whole number from 1 to 100"
   "size in letters|--size abc rgb.png|2|--size takes a whole number from 1 to 100"
   "amount without its number|rgb.png --amount|2|--amount takes a whole number from 1 to 100"
   "quality 0|--quality 0 -o wet.jpg rgb.png|2|--quality takes a whole number from 1 to 100"
   "values with --interactive|--interactive --size 5 rgb.png|2|give no --amount or --size with it"
+  "pattern 0|--pattern 0 rgb.png|2|--pattern takes a whole number from 1 to 1000000000, or each"
+  "pattern past the largest|--pattern 1000000001 rgb.png|2|--pattern takes a whole number from 1 to 1000000000, or each"
+  "pattern in words|--pattern every rgb.png|2|--pattern takes a whole number from 1 to 1000000000, or each"
   "unknown option|--wet rgb.png|2|unknown option --wet"
   "an input given twice|rgb.png rgb.png|2|rgb.png is given twice"
   "one file by two names|./rgb.png rgb.png|2|rgb.png and ./rgb.png are the same file"
@@ -66,6 +87,14 @@ cases=(
   "-o onto a symbolic link to the input|-o symlink.png rgb.png|2|cannot write symlink.png: it is the input rgb.png"
   "a result onto another input|--out-dir . rgb.png rgb-rain.png|2|cannot write ./rgb-rain.png: it is the input rgb-rain.png"
   "two results onto one file|--out-dir folder rgb.png sub/rgb.png|2|rgb.png and sub/rgb.png would both be written to folder/rgb-rain.png"
+  "a named pipe as input|fifo.png|1|fifo.png: is a named pipe (FIFO), not a picture"
+  "a device as input|/dev/null|1|/dev/null: is a character device, not a picture"
+  "a socket as input|socket.png|1|socket.png: is a socket, not a picture"
+  "-o onto a named pipe|-o fifo.png rgb.png|2|cannot write fifo.png: it is a named pipe (FIFO); a result replaces only a regular file"
+  "-o onto a folder|-o folder.png rgb.png|2|cannot write folder.png: it is a folder"
+  "-o onto a link that leads nowhere|-o dangling.png rgb.png|2|cannot write dangling.png: it is a symbolic link to nowhere/wet.png, which is not there"
+  "a result's name too long|-o $long rgb.png|2|cannot write $long: its name is $((longest + 1)) bytes long, and the file system there takes at most $longest"
+  "a default result's name too long|$grows.png|2|/$grows-rain.png: its name is $((longest + 1)) bytes long"
 )
 for c in "${cases[@]}"; do
   IFS='|' read -r name args code message <<<"$c"
@@ -85,11 +114,12 @@ for c in "${cases[@]}"; do
   rm -rf out
 done
 
-# A batch of refused pictures says each one, then the summary, and starts nothing.
-render missing.png cut.jpg text.png
+# A batch of refused pictures says each one, then the summary, and starts
+# nothing; a named pipe among them is refused like the others.
+render missing.png cut.jpg fifo.png text.png
 [ "$status" = 1 ] || fail "batch of refusals: exit $status"
-[ "$(cut -d' ' -f2 err | tr '\n' ' ')" = "[1/3] [2/3] [3/3] " ] || fail "batch of refusals: said '$(cat err)'"
-[ "$(cat said)" = "0 of 3 pictures written; 3 failed: missing.png cut.jpg text.png" ] ||
+[ "$(cut -d' ' -f2 err | tr '\n' ' ')" = "[1/4] [2/4] [3/4] [4/4] " ] || fail "batch of refusals: said '$(cat err)'"
+[ "$(cat said)" = "0 of 4 pictures written; 4 failed: missing.png cut.jpg fifo.png text.png" ] ||
   fail "batch of refusals: summary '$(cat said)'"
 [ ! -e "wine was started" ] || fail "batch of refusals: Wine was started"
 

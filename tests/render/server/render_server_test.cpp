@@ -26,7 +26,7 @@ constexpr int amountItem = 1000, sizeItem = 1001, okItem = 1002, cancelItem = 10
 void ExpectHello(ServerProcess& server) {
     const Reply hello = server.Read();
     ASSERT_EQ(hello.tag, rp::helloTag);
-    EXPECT_EQ(hello.hello.protocolVersion, 1u);
+    EXPECT_EQ(hello.hello.protocolVersion, 3u);
     EXPECT_EQ(hello.hello.reserved, 0u);
     EXPECT_EQ(hello.hello.maxImageBytes, rp::maxImageBytes);
 }
@@ -36,8 +36,9 @@ Reply Render(ServerProcess& server, const PatternJob& job) {
     return server.Read();
 }
 
-// Done with the values the dialog held, the job's size, a Start that took at
-// least its rendering, and pixels that differ from those sent.
+// Done with the values the dialog held, the job's size, the times of a Start
+// that lay within the job's round trip and of a rendering that began in that
+// Start, and pixels that differ from those sent.
 void ExpectDone(const Reply& r, const PatternJob& job, int32_t amount, int32_t size) {
     ASSERT_EQ(r.tag, rp::doneTag) << r.text;
     EXPECT_EQ(r.done.width, job.header.width);
@@ -45,8 +46,9 @@ void ExpectDone(const Reply& r, const PatternJob& job, int32_t amount, int32_t s
     EXPECT_EQ(r.done.planes, job.header.planes);
     EXPECT_EQ(r.done.amount, amount);
     EXPECT_EQ(r.done.size, size);
-    EXPECT_GT(r.done.renderMilliseconds, 0.0);
-    EXPECT_GE(r.done.startMilliseconds, r.done.renderMilliseconds);
+    EXPECT_GE(r.done.renderMilliseconds, 0.0);
+    EXPECT_LE(r.done.renderMilliseconds, r.done.startMilliseconds) << "the delivery was not this Start's";
+    EXPECT_LE(r.done.startMilliseconds, r.millisecondsSinceJob) << "a Start longer than the job took";
     EXPECT_NE(r.pixels, job.pixels) << "nothing was rendered";
 }
 
@@ -58,21 +60,25 @@ void ExpectFail(const Reply& r, const std::string& saying) {
 }
 
 // The same picture rendered in this process by the stand-in host with its
-// usual delivery (rows copied), the dialog answered with the plug-in's own
-// values.
-std::vector<uint8_t> RenderedInProcess(const PatternJob& job) {
+// usual delivery (rows copied): the `application`-th filter run in one load,
+// each run on the picture as sent and its dialog answered with `amount` and
+// `size`.
+std::vector<uint8_t> RenderedInProcess(const PatternJob& job, int application = 1, const char* amount = "40",
+                                       const char* size = "20") {
     testhost::StandInHost host;
     std::string problem;
     EXPECT_TRUE(testhost::LoadAsHostDoes(host, render::ImageModeOf(job.header.planes), &problem))
         << problem;
     host.access.moduleHandlesCode = 0;
-    host.SetDocument({static_cast<int32_t>(job.header.width), static_cast<int32_t>(job.header.height),
-                      static_cast<int32_t>(job.header.planes), job.pixels});
-    testhost::DialogAnswerer answerer(testhost::AnswerParameters("40", "20"));
-    EXPECT_EQ(host.RunFilter(), 0);
-    answerer.Join();
-    for (const auto& f : answerer.Failures()) ADD_FAILURE() << f;
-    host.CommitDelivered();
+    for (int k = 1; k <= application; ++k) {
+        host.SetDocument({static_cast<int32_t>(job.header.width), static_cast<int32_t>(job.header.height),
+                          static_cast<int32_t>(job.header.planes), job.pixels});
+        testhost::DialogAnswerer answerer(testhost::AnswerParameters(amount, size));
+        EXPECT_EQ(host.RunFilter(), 0);
+        answerer.Join();
+        for (const auto& f : answerer.Failures()) ADD_FAILURE() << f;
+        host.CommitDelivered();
+    }
     return host.GetDocument().pixels;
 }
 
@@ -141,6 +147,45 @@ TEST(RenderServer, EveryPlaneLayoutRendersAsTheStandInHostDoes) {
     }
 }
 
+// A job's pattern K is the drops of the K-th Start in one load of the
+// stand-in host, on the same picture with the same values; 0 and 1 are the
+// first. Cases: the values the dialog shows and values typed; a picture of
+// one drop a run, whose earlier drops are fewer than a four-row stand-in
+// area holds; one whose earlier drops take more than one stand-in run.
+TEST(RenderServer, APatternIsTheKthStartOfOneLoad) {
+    struct Case {
+        uint32_t width, height, planes;
+        int32_t amount, size;  // 0: as the dialog shows, 40 and 20
+        uint32_t pattern;
+    };
+    const Case cases[] = {
+        {97, 61, 3, 0, 0, 2},    {97, 61, 3, 0, 0, 3},   {97, 61, 3, 0, 0, 5},  {160, 120, 4, 70, 35, 4},
+        {120, 90, 1, 0, 15, 3},  {12, 12, 1, 1, 4, 2},   {12, 12, 1, 1, 4, 5},  {600, 500, 2, 100, 1, 2},
+    };
+    ServerProcess server;
+    ExpectHello(server);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height) + " pattern " +
+                     std::to_string(c.pattern));
+        const int32_t amount = c.amount ? c.amount : 40, size = c.size ? c.size : 20;
+        const PatternJob job = MakeJob(c.width, c.height, c.planes, c.amount, c.size, 0, c.pattern);
+        const Reply r = Render(server, job);
+        ExpectDone(r, job, amount, size);
+        EXPECT_GT(r.done.patternMilliseconds, 0.0);
+        const std::string amountText = std::to_string(amount), sizeText = std::to_string(size);
+        EXPECT_EQ(r.pixels, RenderedInProcess(job, static_cast<int>(c.pattern), amountText.c_str(), sizeText.c_str()));
+        EXPECT_NE(r.pixels, RenderedInProcess(job, 1, amountText.c_str(), sizeText.c_str()));
+    }
+    for (const uint32_t first : {0u, 1u}) {
+        SCOPED_TRACE(first);
+        const PatternJob job = MakeJob(97, 61, 3, 0, 0, 0, first);
+        const Reply r = Render(server, job);
+        ExpectDone(r, job, 40, 20);
+        EXPECT_EQ(r.done.patternMilliseconds, 0.0);
+        EXPECT_EQ(r.pixels, RenderedInProcess(job));
+    }
+}
+
 TEST(RenderServer, AFailedJobIsAnsweredAndTheBatchGoesOn) {
     struct Case {
         int32_t amount, size;
@@ -163,6 +208,22 @@ TEST(RenderServer, AFailedJobIsAnsweredAndTheBatchGoesOn) {
     }
 }
 
+// Pixels the front end withdraws after sending them (their file turned out
+// damaged) are not rendered: the job is answered and the next renders.
+TEST(RenderServer, AWithdrawnJobIsAnsweredAndTheBatchGoesOn) {
+    ServerProcess server;
+    ExpectHello(server);
+    const PatternJob job = MakeJob(40, 30, 3);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        server.SendJob(job.header, job.pixels, rp::dropTag);
+        const Reply withdrawn = server.Read();
+        ExpectFail(withdrawn, "withdrew");
+        EXPECT_EQ(withdrawn.fail.resultCode, 0);
+        ExpectDone(Render(server, job), job, 40, 20);
+    }
+}
+
 // With the flag set nothing is typed or pressed: what the person confirms
 // renders, and a cancelled dialog renders nothing.
 TEST(RenderServer, ThePersonAtTheDisplayAnswersWhenAsked) {
@@ -177,6 +238,21 @@ TEST(RenderServer, ThePersonAtTheDisplayAnswersWhenAsked) {
     ExpectDone(server.Read(), job, 55, 7);
 
     server.SendJob(job.header, job.pixels);
+    testhost::PressItem(ParametersDialogOf(server.Id()), cancelItem);
+    ExpectFail(server.Read(), "cancelled");
+
+    // Past the first pattern the person answers the first dialog, and every
+    // run of the session has what they confirmed.
+    const PatternJob third = MakeJob(40, 30, 3, 0, 0, rp::personAnswersFlag, 3);
+    server.SendJob(third.header, third.pixels);
+    dialog = ParametersDialogOf(server.Id());
+    testhost::SetItemText(dialog, amountItem, "55");
+    testhost::SetItemText(dialog, sizeItem, "7");
+    testhost::PressItem(dialog, okItem);
+    const Reply r = server.Read();
+    ExpectDone(r, third, 55, 7);
+    EXPECT_EQ(r.pixels, RenderedInProcess(third, 3, "55", "7"));
+    server.SendJob(third.header, third.pixels);
     testhost::PressItem(ParametersDialogOf(server.Id()), cancelItem);
     ExpectFail(server.Read(), "cancelled");
 }
@@ -257,23 +333,27 @@ TEST(RenderServer, AMalformedMessageIsAnsweredAndEndsTheServer) {
     };
     const uint32_t tallest = static_cast<uint32_t>(rp::maxImageBytes / 4 + 1);
     const Case cases[] = {
-        {"unknown tag", rp::Tag("JUNK"), {8, 8, 3, 0, 0, 0}, sizeof(rp::JobHeader), false},
-        {"DONE sent to the server", rp::doneTag, {8, 8, 3, 0, 0, 0}, sizeof(rp::JobHeader), false},
-        {"no planes", rp::jobTag, {8, 8, 0, 0, 0, 0}, sizeof(rp::JobHeader), false},
-        {"five planes", rp::jobTag, {8, 8, 5, 0, 0, 0}, sizeof(rp::JobHeader), false},
-        {"no width", rp::jobTag, {0, 8, 3, 0, 0, 0}, sizeof(rp::JobHeader), false},
-        {"no height", rp::jobTag, {8, 0, 3, 0, 0, 0}, sizeof(rp::JobHeader), false},
-        {"one pixel past the limit", rp::jobTag, {1, tallest, 4, 0, 0, 0}, sizeof(rp::JobHeader), false},
-        {"widths whose product leaves 32 bits", rp::jobTag, {0x10000, 0x10000, 1, 0, 0, 0}, sizeof(rp::JobHeader),
+        {"unknown tag", rp::Tag("JUNK"), {8, 8, 3, 0, 0, 0, 0}, sizeof(rp::JobHeader), false},
+        {"DONE sent to the server", rp::doneTag, {8, 8, 3, 0, 0, 0, 0}, sizeof(rp::JobHeader), false},
+        {"no planes", rp::jobTag, {8, 8, 0, 0, 0, 0, 0}, sizeof(rp::JobHeader), false},
+        {"five planes", rp::jobTag, {8, 8, 5, 0, 0, 0, 0}, sizeof(rp::JobHeader), false},
+        {"no width", rp::jobTag, {0, 8, 3, 0, 0, 0, 0}, sizeof(rp::JobHeader), false},
+        {"no height", rp::jobTag, {8, 0, 3, 0, 0, 0, 0}, sizeof(rp::JobHeader), false},
+        {"one pixel past the limit", rp::jobTag, {1, tallest, 4, 0, 0, 0, 0}, sizeof(rp::JobHeader), false},
+        {"widths whose product leaves 32 bits", rp::jobTag, {0x10000, 0x10000, 1, 0, 0, 0, 0}, sizeof(rp::JobHeader),
          false},
-        {"header cut short", rp::jobTag, {8, 8, 3, 0, 0, 0}, 10, true},
-        {"pixels cut short", rp::jobTag, {8, 8, 3, 0, 0, 0}, sizeof(rp::JobHeader) + 100, true},
+        {"header cut short", rp::jobTag, {8, 8, 3, 0, 0, 0, 0}, 10, true},
+        {"pixels cut short", rp::jobTag, {8, 8, 3, 0, 0, 0, 0}, sizeof(rp::JobHeader) + 100, true},
+        {"no KEEP or DROP after the pixels", rp::jobTag, {8, 8, 3, 0, 0, 0, 0}, sizeof(rp::JobHeader) + 8 * 8 * 3,
+         true},
+        {"an unknown tag after the pixels", rp::jobTag, {8, 8, 3, 0, 0, 0, 0},
+         sizeof(rp::JobHeader) + 8 * 8 * 3 + 4, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ServerProcess server;
         ExpectHello(server);
-        std::vector<uint8_t> message(sizeof c.job + 8 * 8 * 3, 0x55);
+        std::vector<uint8_t> message(sizeof c.job + 8 * 8 * 3 + 4, 0x55);  // the pixels, then no known tag
         std::memcpy(message.data(), &c.job, sizeof c.job);
         server.SendTag(c.tag);
         // The server may answer a malformed tag or header before the rest
@@ -302,13 +382,14 @@ TEST(RenderServer, APictureOfTheLimitRenders) {
 
     ServerProcess server;
     ExpectHello(server);
-    const rp::JobHeader job{width, height, planes, 0, 0, 0};
+    const rp::JobHeader job{width, height, planes, 0, 0, 0, 0};
     server.SendTag(rp::jobTag);
     server.Send(&job, sizeof job);
     for (uint64_t at = 0; at < rp::maxImageBytes; at += chunk) {
         for (size_t k = 0; k < chunk; ++k) bytes[k] = sample(at + k);
         server.Send(bytes.data(), chunk);
     }
+    server.SendTag(rp::keepTag);
     uint32_t tag = 0;
     ASSERT_TRUE(server.ReadExactly(&tag, sizeof tag));
     if (tag == rp::failTag) {

@@ -1,4 +1,4 @@
 #pragma once
-// Fixture: an include against the layer order (the host reaches up).
+// Fixture: the host reaches up to the plug-in, and down to what it uses.
 #include "plugin/ModuleState.h"
 #include "protocol/ResultCodes.h"

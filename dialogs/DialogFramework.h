@@ -30,7 +30,7 @@ public:
     void SetDialogWindow(HWND window) { dialogWindow = window; }
     HWND GetDialogWindow() const { return dialogWindow; }
     int32_t GetDialogId() const { return dialogId; }
-    // Carried for the host and not called: the about box needs no item's window.
+    // The about box needs no item's window: carried without a caller (README.md).
     HWND ItemWindow(int32_t item) const;
 
 private:

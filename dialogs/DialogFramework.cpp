@@ -1,4 +1,4 @@
-#include "dialogs/PIDialog.h"
+#include "dialogs/DialogFramework.h"
 
 #include "dialogs/Centring.h"
 #include "dialogs/DialogProcs.h"

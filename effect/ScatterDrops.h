@@ -28,7 +28,7 @@ struct DropSettings {
 // and leaves the random sequence where it was (every radius would be 0, so no
 // drop could change a pixel, and the count's divisor would be 0). Drops that
 // reach past the right or bottom edge of a small area are clipped to the
-// area and to the buffers (see DropKernels.h); drops that fit are drawn
+// area and to the buffers (see DirectDrops.h); drops that fit are drawn
 // exactly as if no clipping existed.
 //
 // Threads: `threads` is how many threads may draw, the calling thread

@@ -4,7 +4,7 @@
 // that any faster engine must match byte for byte (same buffers, same
 // DropRandom state before the call, same results in both buffers).
 //
-// Buffers follow the layout in RainDrops.h. All coordinates are pixel counts
+// Buffers follow the layout in ScatterDrops.h. All coordinates are pixel counts
 // in the area (0 at its top-left); products that address a buffer are formed
 // in 64 bits.
 //
@@ -25,20 +25,11 @@
 #include <cstdint>
 
 #include "effect/Coordinates.h"
-#include "effect/RainDrops.h"
+#include "effect/DropRandom.h"
+#include "effect/ScatterDrops.h"
 
 // The lens strength that ScatterDrops hands to every RenderDropLens call.
 constexpr double lensFactor = 0.4;
-
-// ---- random sequence
-// Linear congruential: state = state * 214013 + 2531011 (mod 2^32), result
-// (state >> 16) & 0x7FFF. One state per thread, 1 before the thread's first
-// draw, never re-seeded by the engine: 41, 18467, 6334, ...
-int32_t DropRandom();
-// The calling thread's state, for tests and benchmarks that run two engines
-// from one point of the sequence. The plug-in itself never sets it.
-uint32_t DropRandomState();
-void SetDropRandomState(uint32_t state);
 
 // ---- scattering
 struct Drop {

@@ -1,0 +1,37 @@
+#pragma once
+// How the server gives a picture the drops of the filter's K-th application
+// in one load of the plug-in, without rendering K - 1 pictures first.
+//
+// The plug-in's random sequence is its own: the host cannot set it, only
+// its runs advance it, and a run draws three numbers for each of its drops,
+// whatever the drop's radius. The sequence is a linear congruential one
+// modulo 2^32 with an odd increment and a multiplier one above a multiple
+// of four, so it repeats after exactly 2^32 draws. The K-th run therefore
+// places its drops as it would after K - 1 runs on the picture whenever the
+// runs before it drew, together, (K - 1) x the picture's drop count
+// modulo 2^32 drops (three is invertible modulo 2^32). Stand-in runs at
+// amount 25 and size 1 draw them cheaply: their radii are 0 (1 only for a
+// draw of 32767), so they paint next to nothing into a scratch area of four
+// bytes a drop.
+#include <cstdint>
+
+namespace render {
+
+// Typed into the stand-in runs' dialog.
+constexpr int32_t standInAmount = 25, standInSize = 1;
+
+// The drops the runs before the `pattern`-th draw (0 for patterns 0 and 1).
+// `amount` and `size` are those of every run; a pair no run renders with
+// gives 0.
+uint64_t DropsBeforePattern(uint32_t pattern, int32_t width, int32_t height, int32_t amount, int32_t size);
+
+struct StandInArea {
+    int32_t width = 0, height = 0;
+};
+
+// The area of the next stand-in run, whose drops are taken off `remaining`
+// (at least 1). Each holds at most standInRunDrops drops.
+StandInArea NextStandInArea(uint64_t& remaining);
+constexpr uint64_t standInRunDrops = uint64_t{1} << 16;
+
+}  // namespace render

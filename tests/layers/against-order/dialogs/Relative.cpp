@@ -1,3 +1,0 @@
-// Fixture: past the include paths with a relative path.
-#include "../plugin/FilterRun.h"
-#include "dialogs/Own.h"

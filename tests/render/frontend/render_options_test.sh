@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# The command line as a user writes it, through the real server and plug-in:
+# --name=value, -- before an input that starts with a dash, --help; and what
+# a result carries of its input that is neither pixels nor profile: CMYK
+# rendered as RGB, the resolution, and file permissions as the umask says.
+source "$(dirname "$0")/lib.sh"
+
+picture make rgb.png 64 48
+cp rgb.png ./-dash.png
+
+# --amount=70 is --amount 70; after -- a name that starts with a dash is an input.
+render --amount=70 --size=35 -o eq.png -- -dash.png || fail "--amount=70 --size=35 -- -dash.png: exit $status ($(cat err))"
+said_written "-dash.png -> eq.png: 64 x 48 pixels, 3 planes; amount 70, size 35; " || fail "--name=value: said '$(cat said)'"
+render --amount 70 --size 35 -o spaced.png rgb.png || fail "--amount 70 --size 35: exit $status ($(cat err))"
+identical eq.png spaced.png || fail "--amount=70 --size=35 drew another picture than --amount 70 --size 35"
+
+# --help: every option with the range and default the plug-in declares, exit 0.
+render --help || fail "--help: exit $status"
+for option in "-o OUT" "--out-dir DIR" "--amount N" "--size N" "--quality Q" --interactive --about --help; do
+  grep -qF -- "  $option" said || fail "--help does not list $option"
+done
+grep -qE -- "--amount N +drop amount in percent, 1 to 100 \(default: as the dialog shows, 40\)" said ||
+  fail "--help: the amount's line is '$(grep -F -- --amount said)'"
+grep -qE -- "--size N +largest drop radius, 1 to 100 \(default: as the dialog shows, 20\)" said ||
+  fail "--help: the size's line is '$(grep -F -- --size said)'"
+[ ! -s err ] || fail "--help wrote to stderr: $(cat err)"
+
+# CMYK comes out RGB, 3 planes; the resolution is carried (300 dpi).
+convert rgb.png -colorspace CMYK cmyk.jpg
+vips copy rgb.png dpi.png --xres 11.811 --yres 11.811
+render -o cmyk-rain.png cmyk.jpg || fail "cmyk.jpg: exit $status ($(cat err))"
+said_written "cmyk.jpg -> cmyk-rain.png: 64 x 48 pixels, 3 planes; amount 40, size 20; " || fail "cmyk.jpg: said '$(cat said)'"
+vipsheader -f interpretation cmyk-rain.png | grep -q sRGB || fail "cmyk.jpg: the result is $(vipsheader -f interpretation cmyk-rain.png)"
+render -o dpi-rain.png dpi.png || fail "dpi.png: exit $status ($(cat err))"
+[ "$(vipsheader -f xres dpi-rain.png | cut -c1-6)" = 11.811 ] || fail "dpi.png: the result's xres is $(vipsheader -f xres dpi-rain.png)"
+
+# A new result's permissions are those the umask leaves, as for any file the user makes.
+for mask in 022 077; do
+  (umask $mask && exec "$frontend" -o "mode-$mask.png" rgb.png >said 2>err) || fail "umask $mask: $(cat err)"
+  want=$(printf '%o' $((0666 & ~8#$mask)))
+  [ "$(stat -c %a "mode-$mask.png")" = "$want" ] || fail "umask $mask: the result has mode $(stat -c %a "mode-$mask.png"), not $want"
+done
+
+[ -z "$(leftovers)" ] || fail "left $(leftovers)"
+finish

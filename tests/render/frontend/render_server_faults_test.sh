@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# A server that goes wrong after Wine has started, through a stand-in for its
+# Wine run (fake_server.py): what the front end says, its status, that no
+# result appears for a picture the server did not render, that nothing is
+# left behind and nothing keeps running.
+source "$(dirname "$0")/lib.sh"
+
+use_fake_server
+picture make one.png 40 30
+picture make two.png 40 30 1
+
+# mode | status | files written | what stderr holds (a fixed text)
+cases=(
+  "echo|0|2|"
+  "fail-greeting|1|0|one.png: not rendered: the render server did not start: the plug-in cannot be used: no plug-in here"
+  "exit-silently|1|0|fake server: gave up before greeting"
+  "other-size|1|0|one.png: the render server answered with a picture of another size"
+  "fail-code|1|0|[1/2] one.png: the plug-in's Start call ran out of memory"
+  # Every picture written and verified: a warning, not a failure.
+  "exit-after-all|0|2|the render server ended with status 5 after every picture was written"
+)
+for c in "${cases[@]}"; do
+  IFS='|' read -r mode want files says <<<"$c"
+  rm -rf results && mkdir results
+  FAKE_SERVER=$mode render --out-dir results one.png two.png
+  [ "$status" = "$want" ] || fail "$mode: exit $status, not $want ($(cat err))"
+  [ "$(find results -type f | wc -l)" = "$files" ] || fail "$mode: results holds '$(ls -A results)', not $files files"
+  [ -z "$says" ] || grep -qF -- "$says" err || fail "$mode: stderr holds '$(cat err)'"
+  [ -n "$says" ] || [ ! -s err ] || fail "$mode: stderr holds '$(cat err)'"
+  # The reason a picture was not rendered is the server's, never its stop.
+  grep -q "exit status 137" err && fail "$mode: a picture's reason is the server's stop: $(cat err)"
+  [ -z "$(leftovers)" ] || fail "$mode: left $(leftovers)"
+  [ "$mode" != other-size ] ||
+    grep -qF "[2/2] two.png: not rendered: the render server was stopped after its answer for one.png went wrong" err ||
+    fail "other-size: the second picture's reason is '$(grep -F '[2/2]' err)'"
+  # A FAIL answers one job: the next picture is still asked for and fails on its own.
+  [ "$mode" != fail-code ] || grep -qF "[2/2] two.png: the plug-in's Start call ran out of memory" err ||
+    fail "fail-code: the second picture was not asked for ($(cat err))"
+done
+# The pictures the echoing fake returned are the ones sent: the front end
+# writes what the server answers, pixel for pixel.
+FAKE_SERVER=echo render -o same.png one.png && identical one.png same.png || fail "echo: the result is not the picture sent"
+pgrep -f "$fake" >/dev/null && fail "a fake server still runs"
+
+finish
