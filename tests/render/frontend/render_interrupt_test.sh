@@ -54,6 +54,20 @@ reached() {
   return 1
 }
 
+# Starts a new case's command held at STAGE; true once it is there, and
+# otherwise a failure of the case NAME.
+held_at() {
+  local name=$1 stage=$2
+  shift 2
+  next_case
+  start "$stage" "$@"
+  reached "$stage" && return 0
+  fail "$name: never got to '$stage': $(said_on_stderr)"
+  kill -KILL "$pid" 2>/dev/null
+  wait "$pid"
+  return 1
+}
+
 # The processes carrying the case's mark.
 of_case() {
   local environ id
@@ -105,14 +119,7 @@ for s in "${stages[@]}"; do
   for signal in INT TERM HUP QUIT; do
     name="SIG$signal at '$stage'"
     rm -f one-rain.png
-    next_case
-    start "$stage" -o one-rain.png one.png
-    if ! reached "$stage"; then
-      fail "$name: never got there: $(said_on_stderr)"
-      kill -KILL "$pid"
-      wait "$pid"
-      continue
-    fi
+    held_at "$name" "$stage" -o one-rain.png one.png || continue
     kill -"$signal" -- "-$pid"
     wait "$pid"
     status=$?
@@ -133,9 +140,7 @@ done
 # summary says which, each name as it can be typed again.
 mkdir batch
 cp two.png $'three\nlines.png'
-next_case
-start "writing 3" --out-dir batch one.png missing.png $'three\nlines.png' two.png
-if reached "writing 3"; then
+if held_at batch "writing 3" --out-dir batch one.png missing.png $'three\nlines.png' two.png; then
   kill -TERM -- "-$pid"
   wait "$pid"
   status=$?
@@ -149,19 +154,13 @@ if reached "writing 3"; then
 $program: stopped by SIGTERM; unfinished results removed" ] || fail "batch: said '$(said_on_stderr)'"
   [ "$(ls -A batch)" = one-rain.png ] || fail "batch: the folder holds $(ls -A batch)"
   left=$(settled) || fail "batch: still running: $left"
-else
-  fail "batch: never got to writing the third: $(said_on_stderr)"
-  kill -KILL "$pid"
-  wait "$pid"
 fi
 
 # Stopped while the dialog is the person's (--interactive): the command
 # waits for the prefix's Wine to leave the person's display before it
 # ends, and says nothing of the server it killed meanwhile.
 if [ -n "${DISPLAY:-}" ]; then
-  next_case
-  start "server greeted" --interactive -o one-rain.png one.png
-  if reached "server greeted"; then
+  if held_at --interactive "server greeted" --interactive -o one-rain.png one.png; then
     kill -INT -- "-$pid"
     wait "$pid"
     status=$?
@@ -169,8 +168,6 @@ if [ -n "${DISPLAY:-}" ]; then
     [ "$(said_on_stderr)" = "$program: stopped by SIGINT; unfinished results removed" ] ||
       fail "--interactive: said '$(said_on_stderr)'"
     left=$(settled) || fail "--interactive: still running: $left"
-  else
-    fail "--interactive: never got to the greeting: $(said_on_stderr)"
   fi
 fi
 
@@ -182,14 +179,7 @@ for s in "${stages[@]}"; do
   stage=${s%%|*}
   name="SIGTSTP at '$stage'"
   rm -f one-rain.png release
-  next_case
-  OMBREL_TRACE_HOLD_RELEASE=$work/release start "$stage" -o one-rain.png one.png
-  if ! reached "$stage"; then
-    fail "$name: never got there: $(said_on_stderr)"
-    touch release
-    wait "$pid"
-    continue
-  fi
+  OMBREL_TRACE_HOLD_RELEASE=$work/release held_at "$name" "$stage" -o one-rain.png one.png || continue
   server=$(server_of "$pid")
   [[ $stage != server* ]] || [ -n "$server" ] || fail "$name: no server found"
   kill -TSTP -- "-$pid"
@@ -217,9 +207,7 @@ done
 
 # Suspended, then stopped as a shell's kill %1 does (SIGTERM, SIGCONT).
 rm -f one-rain.png
-next_case
-start "server rendering 1" -o one-rain.png one.png
-if reached "server rendering 1"; then
+if held_at "suspended, then SIGTERM" "server rendering 1" -o one-rain.png one.png; then
   kill -TSTP -- "-$pid"
   for _ in $(seq 200); do stopped "$pid" && break; sleep 0.02; done
   kill -TERM -- "-$pid"
@@ -229,27 +217,19 @@ if reached "server rendering 1"; then
   [ "$status" = 143 ] || fail "suspended, then SIGTERM: exit $status"
   [ ! -e one-rain.png ] && [ -z "$(leftovers)" ] || fail "suspended, then SIGTERM: left a result or $(leftovers)"
   left=$(settled) || fail "suspended, then SIGTERM: still running: $left"
-else
-  fail "suspended, then SIGTERM: never got to Start: $(said_on_stderr)"
 fi
 
 # Killed outright (SIGKILL) inside Start: the server goes with the command,
 # and the Xvfb's watcher stops the Xvfb.
-next_case
-start "server rendering 1" -o one-rain.png one.png
-if reached "server rendering 1"; then
+if held_at "SIGKILL in Start" "server rendering 1" -o one-rain.png one.png; then
   kill -KILL "$pid"
   wait "$pid"
   left=$(settled) || fail "SIGKILL in Start: still running: $left"
-else
-  fail "SIGKILL in Start: never got there: $(said_on_stderr)"
 fi
 
 # Killed outright while writing, the command leaves its temporary file; the
 # next command writing into that folder removes it, as the owner is gone.
-next_case
-start "writing 1" -o one-rain.png one.png
-if reached "writing 1"; then
+if held_at "SIGKILL while writing" "writing 1" -o one-rain.png one.png; then
   kill -KILL "$pid"
   wait "$pid"
   [ -n "$(leftovers)" ] || fail "SIGKILL while writing: no temporary file to remove (the case shows nothing)"
@@ -259,15 +239,11 @@ if reached "writing 1"; then
   [ -z "$(leftovers)" ] || fail "after SIGKILL: the next command left $(leftovers)"
   left=$(settled) || fail "after SIGKILL: still running: $left"
   rm -f two-rain.png
-else
-  fail "SIGKILL while writing: never got there: $(said_on_stderr)"
 fi
 
 # A live command's temporary file is its own: another command writing into
 # the same folder leaves it, and its command removes it when stopped.
-next_case
-start "writing 1" -o one-rain.png one.png
-if reached "writing 1"; then
+if held_at "beside a live command" "writing 1" -o one-rain.png one.png; then
   held=$(leftovers)
   marked render -o two-rain.png two.png || fail "beside a live command: exit $status ($(cat err))"
   [ "$(leftovers)" = "$held" ] || fail "beside a live command: its temporary file $held became '$(leftovers)'"
@@ -276,8 +252,6 @@ if reached "writing 1"; then
   [ -z "$(leftovers)" ] || fail "beside a live command: left $(leftovers) once stopped"
   left=$(settled) || fail "beside a live command: still running: $left"
   rm -f two-rain.png
-else
-  fail "beside a live command: never got to writing: $(said_on_stderr)"
 fi
 
 # A stale record of the prefix's Xvfb (its process gone, the id since
@@ -289,22 +263,18 @@ read -r stranger_display <&5
 trap 'kill "$stranger" 2>/dev/null; rm -rf "$work"' EXIT
 if [ -n "$stranger_display" ] && alive "$stranger"; then
   echo "$stranger_display $stranger 1 $stranger 1" >"$prefix.display"
-  next_case
   rm -f release
-  OMBREL_TRACE_HOLD_RELEASE=$work/release start "server greeted" -o one-rain.png one.png
-  if reached "server greeted"; then
+  if OMBREL_TRACE_HOLD_RELEASE=$work/release held_at "stale record" "server greeted" -o one-rain.png one.png; then
     read -r number xvfb _ <"$prefix.display"
     [ "$xvfb" != "$stranger" ] && [ "$number" != "$stranger_display" ] ||
       fail "stale record: the command took up the stranger (display $number, process $xvfb)"
     tr '\0' '\n' <"/proc/$xvfb/cmdline" 2>/dev/null | head -1 | grep -q 'Xvfb$' ||
       fail "stale record: the record names process $xvfb, no Xvfb"
-  else
-    fail "stale record: never got to the greeting: $(said_on_stderr)"
+    touch release
+    wait "$pid"
+    status=$?
+    [ "$status" = 0 ] || fail "stale record: exit $status ($(said_on_stderr))"
   fi
-  touch release
-  wait "$pid"
-  status=$?
-  [ "$status" = 0 ] || fail "stale record: exit $status ($(said_on_stderr))"
   left=$(settled) || fail "stale record: still running: $left"
   alive "$stranger" || fail "stale record: the command stopped an Xvfb that was not its own"
   kill "$stranger"
