@@ -19,6 +19,7 @@
 #include "testhost/StandInHost.h"
 #include "render/server/PipeStream.h"
 #include "render/server/RenderJob.h"
+#include "render/server/ServerTrace.h"
 #include "render/protocol/JobRequests.h"
 #include "render/protocol/RenderProtocol.h"
 
@@ -61,6 +62,7 @@ HANDLE TakeStandardOutput() {
 
 int Serve(Channel& channel) {
     std::string problem;
+    render::TraceStage("starting");
     // The plug-in must be found through its property list, and load, before
     // the server says it is ready.
     if (!render::WarmUpProcess(&problem)) {
@@ -69,9 +71,10 @@ int Serve(Channel& channel) {
     }
     const rp::HelloHeader hello{rp::protocolVersion, 0, rp::maxImageBytes};
     if (!channel.Send(rp::helloTag, hello, nullptr, 0)) return 1;
+    render::TraceStage("greeted");
 
     const auto read = [&channel](void* into, size_t bytes) { return render::ReadExactly(channel.in, into, bytes); };
-    for (;;) {
+    for (int jobNumber = 1;; ++jobNumber) {
         const rp::Request request = rp::ReadRequest(read);
         if (request.kind == rp::Request::end) return 0;
         if (request.kind == rp::Request::broken) {
@@ -79,6 +82,7 @@ int Serve(Channel& channel) {
             return 1;
         }
         const rp::JobHeader& job = request.header;
+        render::TraceJob(jobNumber);
         render::RenderJob renderJob(job);
         renderJob.ReachPattern();
         const bool held = renderJob.HoldPicture();
@@ -98,7 +102,8 @@ int Serve(Channel& channel) {
             continue;
         }
         if (!held) {
-            if (!channel.SendFail(0, "there was not enough memory to hold the picture, " + rp::JobDescription(job))) return 1;
+            if (!channel.SendFail(0, "there was not enough memory to hold the picture, " + rp::JobDescription(job)))
+                return 1;
             continue;
         }
 
