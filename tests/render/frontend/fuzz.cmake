@@ -17,9 +17,12 @@ if(OMBREL_FUZZING)
   add_test(NAME render_picture_fuzz_seeds
            COMMAND ${CMAKE_CURRENT_LIST_DIR}/make_fuzz_pictures.sh ${picture_seeds})
   set_tests_properties(render_picture_fuzz_seeds PROPERTIES FIXTURES_SETUP picture_fuzz_seeds)
-  # With the inputs of faults it found, kept as they were found.
+  # With the inputs of faults it found, kept as they were found. libvips'
+  # worker threads hand blocks over in ways that LeakSanitizer, checking
+  # after an input, once took for a leak (never again when the input ran
+  # alone): leaks are looked for when the run ends instead.
   ombrel_fuzz_run(native_picture_file_fuzz picture_file_fuzz ${picture_seeds} -runs=3000 -max_len=4096
-                  ${CMAKE_CURRENT_LIST_DIR}/picture-file-regressions)
+                  -detect_leaks=0 ${CMAKE_CURRENT_LIST_DIR}/picture-file-regressions)
   set_tests_properties(native_picture_file_fuzz PROPERTIES FIXTURES_REQUIRED picture_fuzz_seeds)
 
   ombrel_fuzz_run(native_server_messages_fuzz server_messages_fuzz

@@ -18,4 +18,9 @@ foreach(name formats metadata refusals batch pattern interrupt concurrent option
 endforeach()
 # Its file systems need root to be mounted; without, it says so and is skipped.
 set_tests_properties(render_disk_test PROPERTIES SKIP_RETURN_CODE 77)
+# The size check before Wine starts, on its own.
+add_executable(picture_limit_test ${CMAKE_CURRENT_LIST_DIR}/picture_limit_test.cpp)
+target_link_libraries(picture_limit_test PRIVATE ombrel_frontend_core gtest gtest_main)
+add_test(NAME picture_limit_test COMMAND picture_limit_test)
+
 include(${CMAKE_CURRENT_LIST_DIR}/fuzz.cmake)
