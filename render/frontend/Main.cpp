@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -23,6 +25,7 @@
 #include "render/frontend/Processes.h"
 #include "render/frontend/RenderPrefix.h"
 #include "render/frontend/Report.h"
+#include "render/frontend/ServerCount.h"
 #include "render/frontend/ServerLink.h"
 #include "render/frontend/TempFiles.h"
 #include "render/frontend/Trace.h"
@@ -149,18 +152,27 @@ int main(int argc, char** argv) {
     Trace("inputs checked");
     if (!jobs.empty()) {
         DisplayLease lease(places);
-        ServerLink link;
+        std::vector<std::unique_ptr<ServerLink>> links;
         std::string display;
-        if (!(line.interactive ? lease.Personal(display, problem) : lease.Shared(display, problem)) ||
-            !PrepareRenderPrefix(places, display, problem) || !link.Start(places, display, {}, problem)) {
+        bool started = (line.interactive ? lease.Personal(display, problem) : lease.Shared(display, problem)) &&
+                       PrepareRenderPrefix(places, display, problem);
+        for (int i = ServerCount(line, jobs); started && i > 0; --i) {
+            links.push_back(std::make_unique<ServerLink>());
+            started = links.back()->Start(places, display, {}, problem);
+        }
+        if (!started) {
             for (const Job& job : jobs) report.Failed(job.index, job.input, "not rendered: " + problem);
         } else {
             Trace("server started");
-            RenderJobs(jobs, line, link, report);
-            const int status = link.Finish(10000);
-            if (status != 0 && report.FailedCount() == 0)
-                report.Problem("the render server ended with status " + std::to_string(status) +
-                               " after every picture was written");
+            std::vector<ServerLink*> lanes;
+            for (const auto& link : links) lanes.push_back(link.get());
+            RenderJobs(jobs, line, lanes, report);
+            std::set<int> statuses;
+            for (const auto& link : links) statuses.insert(link->Finish(10000));
+            for (const int status : statuses)
+                if (status != 0 && report.FailedCount() == 0)
+                    report.Problem("the render server ended with status " + std::to_string(status) +
+                                   " after every picture was written");
         }
     }
     Trace("done");

@@ -14,6 +14,7 @@
 
 #include "render/frontend/FileEnds.h"
 #include "render/frontend/FileTarget.h"
+#include "render/frontend/LibraryTurns.h"
 #include "render/frontend/ResultMetadata.h"
 
 namespace frontend {
@@ -150,21 +151,84 @@ void SetBlob(VImage& image, const char* name, const std::vector<uint8_t>& bytes)
 // libvips' warnings are not shown: the errors reported say more. But a part
 // of a picture that could not be decoded is only a warning to libvips (it
 // goes on with the rest), and a result with a hole in it is no success.
+// The warning names no picture: a decode knows one was its own only when
+// it ran alone (LibraryTurns.h).
 std::mutex warningLock;
-std::string tileError;
+std::string tileError;     // the first since the last call of TakeTileError
+uint64_t tileErrors = 0;   // all the command met
 
 void NoteWarning(const gchar*, GLogLevelFlags, const gchar* message, gpointer) {
     if (!message || !std::strstr(message, "error in tile")) return;
     std::lock_guard<std::mutex> hold(warningLock);
+    ++tileErrors;
     if (tileError.empty()) tileError = message;
 }
 
-// The tile error since the last call, if any.
+uint64_t TileErrors() {
+    std::lock_guard<std::mutex> hold(warningLock);
+    return tileErrors;
+}
+
 std::string TakeTileError() {
     std::lock_guard<std::mutex> hold(warningLock);
     std::string error;
     error.swap(tileError);
     return error;
+}
+
+enum class Decoded { whole, failed, unsure };
+
+// One decode. Beside other work of the library a failure, or a tile error
+// met meanwhile, may be another picture's: the decode is then unsure.
+Decoded DecodeOnce(const std::string& path, bool alone, Pixels& pixels, Metadata& metadata, std::string& notes,
+                   std::string& problem) {
+    if (alone) {
+        vips_error_clear();
+        TakeTileError();
+    }
+    const uint64_t tileErrorsBefore = TileErrors();
+    try {
+        VImage image = Open(path, VIPS_ACCESS_SEQUENTIAL);
+        const int orientation = OrientationOf(image);
+        // Turning and flipping top to bottom read the rows out of order.
+        if (orientation >= 3) image = Open(path, VIPS_ACCESS_RANDOM);
+        if (orientation != 1) image = image.autorot();
+        const std::string depth = DepthOf(image.format());
+        image = ToPluginLayout(image);
+        if (!depth.empty()) notes += "; rendered at 8 bits from " + depth;
+
+        CopyBlob(image, VIPS_META_ICC_NAME, metadata.icc);
+        CopyBlob(image, VIPS_META_EXIF_NAME, metadata.exif);
+        CopyBlob(image, VIPS_META_XMP_NAME, metadata.xmp);
+        metadata.xres = image.xres();
+        metadata.yres = image.yres();
+
+        size_t bytes = 0;
+        void* data = image.write_to_memory(&bytes);
+        pixels.width = image.width();
+        pixels.height = image.height();
+        pixels.planes = image.bands();
+        pixels.data = {static_cast<uint8_t*>(data), g_free};
+        if (bytes != pixels.Bytes()) {
+            problem = "decoded to an unexpected size";
+            return Decoded::failed;
+        }
+        if (TileErrors() != tileErrorsBefore) {
+            if (!alone) return Decoded::unsure;
+            const std::string tileError = TakeTileError();
+            int x = 0, y = 0;
+            problem = std::sscanf(tileError.c_str(), "error in tile %d x %d", &x, &y) == 2
+                          ? "is damaged: its pixels from row " + std::to_string(y) + " on cannot be decoded"
+                          : "is damaged: part of the picture cannot be decoded";
+            return Decoded::failed;
+        }
+    } catch (const VError& e) {
+        if (!alone) return Decoded::unsure;
+        problem = PlainDecodeCause(e.what());
+        vips_error_clear();
+        return Decoded::failed;
+    }
+    return Decoded::whole;
 }
 
 }  // namespace
@@ -180,6 +244,9 @@ bool StartImageLibrary(const char* program) {
 
 bool ReadHeader(const std::string& path, PictureHeader& header, std::string& problem) {
     if (!CheckFile(path, problem)) return false;
+    // Read before any picture is decoded: alone costs nothing, and its
+    // messages are its own.
+    const LibraryTurns::Alone turn;
     const char* loader = vips_foreign_find_load(path.c_str());
     vips_error_clear();
     if (!loader) {
@@ -219,51 +286,21 @@ Pixels AllocatePixels(int width, int height, int planes) {
 
 bool DecodePicture(const std::string& path, Pixels& pixels, Metadata& metadata, std::string& notes,
                    std::string& problem) {
-    try {
-        VImage image = Open(path, VIPS_ACCESS_SEQUENTIAL);
-        const int orientation = OrientationOf(image);
-        // Turning and flipping top to bottom read the rows out of order.
-        if (orientation >= 3) image = Open(path, VIPS_ACCESS_RANDOM);
-        if (orientation != 1) image = image.autorot();
-        const std::string depth = DepthOf(image.format());
-        image = ToPluginLayout(image);
-        if (!depth.empty()) notes += "; rendered at 8 bits from " + depth;
-
-        CopyBlob(image, VIPS_META_ICC_NAME, metadata.icc);
-        CopyBlob(image, VIPS_META_EXIF_NAME, metadata.exif);
-        CopyBlob(image, VIPS_META_XMP_NAME, metadata.xmp);
-        metadata.xres = image.xres();
-        metadata.yres = image.yres();
-
-        size_t bytes = 0;
-        TakeTileError();
-        void* data = image.write_to_memory(&bytes);
-        pixels.width = image.width();
-        pixels.height = image.height();
-        pixels.planes = image.bands();
-        pixels.data = {static_cast<uint8_t*>(data), g_free};
-        if (bytes != pixels.Bytes()) {
-            problem = "decoded to an unexpected size";
-            return false;
-        }
-        const std::string tileError = TakeTileError();
-        if (!tileError.empty()) {
-            int x = 0, y = 0;
-            problem = std::sscanf(tileError.c_str(), "error in tile %d x %d", &x, &y) == 2
-                          ? "is damaged: its pixels from row " + std::to_string(y) + " on cannot be decoded"
-                          : "is damaged: part of the picture cannot be decoded";
-            return false;
-        }
-    } catch (const VError& e) {
-        problem = PlainDecodeCause(e.what());
-        vips_error_clear();
-        return false;
+    const std::string notesBefore = notes;
+    {
+        const LibraryTurns::Shared turn;
+        const Decoded decoded = DecodeOnce(path, false, pixels, metadata, notes, problem);
+        if (decoded != Decoded::unsure) return decoded == Decoded::whole;
     }
-    return true;
+    pixels = Pixels();
+    notes = notesBefore;
+    const LibraryTurns::Alone turn;
+    return DecodeOnce(path, true, pixels, metadata, notes, problem) == Decoded::whole;
 }
 
 bool WritePicture(const Pixels& pixels, const Metadata& input, OutputFormat format, int quality, int fd,
                   std::string& notes, std::string& problem) {
+    const LibraryTurns::Shared turn;
     FileTarget file(fd, format == OutputFormat::png);
     try {
         VImage image = VImage::new_from_memory(pixels.data.get(), pixels.Bytes(), pixels.width, pixels.height,

@@ -10,6 +10,8 @@ Wine. FAKE_SERVER says how it goes wrong:
   other-size      greets, answers the first job with a picture one pixel wider
   fail-code       greets, answers each job with FAIL and the plug-in's -108
   exit-after-all  like echo, but exits 5 once every job is answered
+  one-dies        like echo, but the first fake of the command to make the
+                  folder FAKE_SERVER_MARK exits 9 when its second job comes
 """
 import os
 import struct
@@ -50,13 +52,26 @@ if mode == "exit-silently":
     sys.stderr.write("fake server: gave up before greeting\n")
     sys.exit(3)
 
+dies = False
+if mode == "one-dies":
+    try:
+        os.mkdir(os.environ["FAKE_SERVER_MARK"])
+        dies = True
+    except FileExistsError:
+        pass
+
 send(HELO, struct.pack("<IIQ", 2, 0, MAX_IMAGE_BYTES))
+answered = 0
 while True:
     tag = read(4)
     if tag is None or tag == BYE:
         break
     width, height, planes, amount, size, flags, pattern = struct.unpack("<IIIiiII", read(28))
+    if dies and answered == 1:
+        sys.stderr.write("fake server: died at its second job\n")
+        sys.exit(9)
     pixels = read(width * height * planes)
+    answered += 1
     if mode == "fail-code":
         fail(-108, "the plug-in's Start call ran out of memory")
         continue

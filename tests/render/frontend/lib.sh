@@ -38,6 +38,23 @@ differing() { compare -metric AE -fuzz 15% "$1" "$2" null: 2>&1 | cut -d' ' -f1;
 # Whether two pictures hold the same pixels, every sample exactly.
 identical() { [ "$(picture differ "$1" "$2")" = 0 ]; }
 
+# From here on the command's server is fake_server.py (FAKE_SERVER says how
+# it goes wrong) in place of the server's Wine run, with a prefix of its own
+# that needs no preparing.
+use_fake_server() {
+  fake=$(dirname "$(readlink -f "${BASH_SOURCE[0]}")")/fake_server.py
+  cat >fake-wine-run <<SPY
+#!/usr/bin/env bash
+# wine-run --prefix PREFIX ...: the preparation succeeds, the server is the fake.
+shift 2
+[ "\$1" = --prepare ] && exit 0
+exec python3 "$fake"
+SPY
+  chmod +x fake-wine-run
+  export OMBREL_WINE_RUN=$work/fake-wine-run OMBREL_RENDER_PREFIX=$work/fake-prefix
+  mkdir -p fake-prefix
+}
+
 finish() {
   [ "$failures" -eq 0 ] && echo "$(basename "$0" .sh): all cases pass"
   exit $((failures > 0))

@@ -5,17 +5,7 @@
 # left behind and nothing keeps running.
 source "$(dirname "$0")/lib.sh"
 
-fake=$(dirname "$(readlink -f "${BASH_SOURCE[0]}")")/fake_server.py
-cat >fake-wine-run <<SPY
-#!/usr/bin/env bash
-# wine-run --prefix PREFIX ...: the preparation succeeds, the server is the fake.
-shift 2
-[ "\$1" = --prepare ] && exit 0
-exec python3 "$fake"
-SPY
-chmod +x fake-wine-run
-export OMBREL_WINE_RUN=$work/fake-wine-run OMBREL_RENDER_PREFIX=$work/fake-prefix
-mkdir -p fake-prefix
+use_fake_server
 picture make one.png 40 30
 picture make two.png 40 30 1
 
@@ -32,7 +22,8 @@ cases=(
 for c in "${cases[@]}"; do
   IFS='|' read -r mode want files says <<<"$c"
   rm -rf results && mkdir results
-  FAKE_SERVER=$mode render --out-dir results one.png two.png
+  # One server: what a second picture meets after the first went wrong.
+  FAKE_SERVER=$mode render --jobs 1 --out-dir results one.png two.png
   [ "$status" = "$want" ] || fail "$mode: exit $status, not $want ($(cat err))"
   [ "$(find results -type f | wc -l)" = "$files" ] || fail "$mode: results holds '$(ls -A results)', not $files files"
   [ -z "$says" ] || grep -qF -- "$says" err || fail "$mode: stderr holds '$(cat err)'"
