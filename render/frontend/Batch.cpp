@@ -96,6 +96,10 @@ private:
     bool known_ = false, ok_ = false;
 };
 
+// Results done before an earlier picture's wait for it, each a file held
+// open: a lane takes no job this far past the first not yet written.
+constexpr size_t resultsHeldAtMost = 64;
+
 // Hands the jobs out, in order, to the lanes that ask for one.
 class Dispenser {
 public:
@@ -126,6 +130,11 @@ struct Shared {
 
     Shared(const std::vector<Job>& j, const CommandLine& l, Report& r)
         : jobs(j), line(l), report(r), dispenser(j.size()), order(j.size()) {}
+
+    void WentDown(const std::string& why) {
+        std::lock_guard<std::mutex> hold(lock);
+        lastWhyNot = why;
+    }
 
     void Failed(size_t position, const std::string& cause) {
         const Job& job = jobs[position];
@@ -160,6 +169,7 @@ void SendAll(Shared& shared, ServerLink& link, Greeting& greeting, SentQueue& qu
         // holds at most the two before it.
         if (taken >= 2) finished.WaitFor(taken - 1);
         if (!linkUp || laneDown || !shared.dispenser.Take(position)) break;
+        shared.order.WaitForRoom(position, resultsHeldAtMost);
         const Job& job = shared.jobs[position];
         Sent sent;
         sent.job = &job;
@@ -363,10 +373,7 @@ void RunLane(Shared& shared, ServerLink& link) {
         }
     }
     sender.join();
-    if (!linkUp) {
-        std::lock_guard<std::mutex> hold(shared.lock);
-        shared.lastWhyNot = whyNot;
-    }
+    if (!linkUp) shared.WentDown(whyNot);
 }
 
 }  // namespace

@@ -23,9 +23,11 @@ struct Job {
     PictureHeader header;
 };
 
-// Waits for each server's greeting, then renders every job; failures are
-// reported and the others go on. A server that goes down takes no more
-// jobs; the others take the rest.
+// Renders every job on the started servers of `links` (all started at once:
+// one after another under one Wine server, each start measured about as
+// slow as all of them together, and the later ones began their work later);
+// failures are reported and the others go on. A server that goes down
+// takes no more jobs; the others take the rest.
 void RenderJobs(const std::vector<Job>& jobs, const CommandLine& line, const std::vector<ServerLink*>& links,
                 Report& report);
 

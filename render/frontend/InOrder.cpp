@@ -13,11 +13,13 @@ void InOrder::Say(size_t position, std::function<void()> say) {
         waiting_[next_] = nullptr;
         now();
     }
+    moved_.notify_all();
 }
 
-size_t InOrder::Said() {
-    std::lock_guard<std::mutex> hold(lock_);
-    return next_;
+void InOrder::WaitForRoom(size_t position, size_t ahead) {
+    std::unique_lock<std::mutex> hold(lock_);
+    // The first job not yet said is never held up here, so the wait ends.
+    moved_.wait(hold, [&] { return position < next_ + ahead; });
 }
 
 }  // namespace frontend

@@ -152,25 +152,31 @@ int main(int argc, char** argv) {
     Trace("inputs checked");
     if (!jobs.empty()) {
         DisplayLease lease(places);
-        std::vector<std::unique_ptr<ServerLink>> links;
         std::string display;
-        bool started = (line.interactive ? lease.Personal(display, problem) : lease.Shared(display, problem)) &&
-                       PrepareRenderPrefix(places, display, problem);
-        for (int i = ServerCount(line, jobs); started && i > 0; --i) {
-            links.push_back(std::make_unique<ServerLink>());
-            started = links.back()->Start(places, display, {}, problem);
-        }
-        if (!started) {
+        if (!(line.interactive ? lease.Personal(display, problem) : lease.Shared(display, problem)) ||
+            !PrepareRenderPrefix(places, display, problem)) {
             for (const Job& job : jobs) report.Failed(job.index, job.input, "not rendered: " + problem);
         } else {
-            Trace("server started");
+            // Started here, on the thread that lives as long as the
+            // command: a server ends with the thread that started it.
+            // Told the largest picture, a server may spare itself a warm-up.
+            const std::vector<std::string> arguments = {renderprotocol::largestArgument,
+                                                        std::to_string(LargestPictureBytes(jobs))};
+            std::vector<std::unique_ptr<ServerLink>> links;
             std::vector<ServerLink*> lanes;
-            for (const auto& link : links) lanes.push_back(link.get());
-            RenderJobs(jobs, line, lanes, report);
+            for (int i = ServerCount(line, jobs); i > 0; --i) {
+                links.push_back(std::make_unique<ServerLink>());
+                if (links.back()->Start(places, display, arguments, problem)) lanes.push_back(links.back().get());
+            }
+            Trace("server started");
+            if (lanes.empty())
+                for (const Job& job : jobs) report.Failed(job.index, job.input, "not rendered: " + problem);
+            else
+                RenderJobs(jobs, line, lanes, report);
             std::set<int> statuses;
             for (const auto& link : links) statuses.insert(link->Finish(10000));
             for (const int status : statuses)
-                if (status != 0 && report.FailedCount() == 0)
+                if (status > 0 && report.FailedCount() == 0)
                     report.Problem("the render server ended with status " + std::to_string(status) +
                                    " after every picture was written");
         }

@@ -19,7 +19,6 @@ constexpr uint64_t laneFixedBytes = uint64_t{32} << 20;
 // A lane holds a picture's pixels at most four times over (the server's
 // two, the front end's one, the codecs' buffers).
 constexpr uint64_t picturesPerLane = 4;
-constexpr int processorsPerServer = 2;
 // The default stops here, where more servers measured no faster.
 constexpr int mostServersByDefault = 8;
 
@@ -44,18 +43,23 @@ uint64_t AvailableBytes() {
 
 uint64_t LaneBytes(uint64_t pixelBytes) { return laneFixedBytes + picturesPerLane * pixelBytes; }
 
-int ServerCount(const CommandLine& line, const std::vector<Job>& jobs) {
-    const int pictures = int(jobs.size());
-    if (pictures <= 1) return 1;
-    if (line.jobs > 0) return std::min(line.jobs, pictures);
-    if (line.interactive) return 1;
+uint64_t LargestPictureBytes(const std::vector<Job>& jobs) {
     uint64_t largest = 0;
     for (const Job& job : jobs)
         largest = std::max(largest, renderprotocol::ImageBytes(uint32_t(job.header.width),
                                                                uint32_t(job.header.height),
                                                                uint32_t(job.header.planes)));
-    const uint64_t byMemory = AvailableBytes() / 2 / LaneBytes(largest);
-    const uint64_t servers = std::min({uint64_t(UsableProcessors() / processorsPerServer), byMemory,
+    return largest;
+}
+
+int ServerCount(const CommandLine& line, const std::vector<Job>& jobs) {
+    const int pictures = int(jobs.size());
+    if (pictures <= 1) return 1;
+    if (line.jobs > 0) return std::min(line.jobs, pictures);
+    if (line.interactive) return 1;
+    const uint64_t byMemory = AvailableBytes() / 2 / LaneBytes(LargestPictureBytes(jobs));
+    // One for every two processors, the odd one counted.
+    const uint64_t servers = std::min({uint64_t((UsableProcessors() + 1) / 2), byMemory,
                                        uint64_t(pictures), uint64_t(mostServersByDefault)});
     return servers < 1 ? 1 : int(servers);
 }

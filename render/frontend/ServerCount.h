@@ -15,10 +15,13 @@ namespace frontend {
 // or one result besides, with the codecs' buffers.
 uint64_t LaneBytes(uint64_t pixelBytes);
 
+// The pixel bytes (width x height x planes) of the largest picture.
+uint64_t LargestPictureBytes(const std::vector<Job>& jobs);
+
 // --jobs as given, never more than the pictures; without it one server for
-// every two processors this command may use, and as many as half the
-// memory available holds lanes for the largest picture: 1 when either is
-// short, and with --interactive.
+// every two processors this command may use (the odd one counted), and as
+// many as half the memory available holds lanes for the largest picture: 1
+// when either is short, and with --interactive.
 int ServerCount(const CommandLine& line, const std::vector<Job>& jobs);
 
 }  // namespace frontend

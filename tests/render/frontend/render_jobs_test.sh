@@ -77,6 +77,8 @@ done
   fail "--jobs 1: said '$(cat said.reference)'"
 [ "$(tail -1 said.reference)" = "6 of 8 pictures written; 2 failed: cut.png damaged.png" ] ||
   fail "--jobs 1: summary '$(tail -1 said.reference)'"
+[ "$(cut -d' ' -f2,3 err.reference | tr '\n' ' ')" = "[3/8] cut.png: [5/8] damaged.png: " ] ||
+  fail "--jobs 1: stderr '$(cat err.reference)'"
 # More servers asked for than there are pictures: one for each.
 rm -rf out && mkdir out
 OMBREL_TRACE=1 render --jobs 5 --out-dir out gray.png rgb.png
