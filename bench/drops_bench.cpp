@@ -42,12 +42,9 @@
 #include "effect/ScatterDrops.h"
 #include "effect/WorkerThreads.h"
 #include "testhost/DialogAnswerer.h"
-#include "testhost/RecordLayout.h"
 #include "testhost/StandInHost.h"
 
 namespace {
-
-namespace L = testhost::layout;
 
 struct Case {
     const char* name;
@@ -133,26 +130,20 @@ void Print(const Case& c, const Result& r) {
                 r.note.c_str());
 }
 
-// ---- the host's requestData, timed, so that its delivery (a copy of the
-// document into fresh storage, kept twice by the stand-in host) is told
-// apart from the plug-in's share of the Start call. The memory right after
-// delivery marks where the plug-in's own peak begins.
-using RequestData = int16_t (*)();
-RequestData hostRequestData = nullptr;
+// ---- the host's delivery, timed, so that it (a copy of the document into
+// fresh storage, kept twice by the stand-in host) is told apart from the
+// plug-in's share of the Start call. The memory right after delivery marks
+// where the plug-in's own peak begins.
 double deliverySeconds = 0;
 Memory afterDelivery{};
 
-int16_t TimedRequestData() {
-    const double t0 = Now();
-    const int16_t code = hostRequestData();
-    deliverySeconds += Now() - t0;
-    afterDelivery = ProcessMemory();
-    return code;
-}
-
 void TimeDelivery(testhost::StandInHost& host) {
-    hostRequestData = reinterpret_cast<RequestData>(host.Filter().GetPtr(L::requestData));
-    host.Filter().PutPtr(L::requestData, reinterpret_cast<const void*>(&TimedRequestData));
+    static double deliveryStarted = 0;
+    host.beforeDelivery = [] { deliveryStarted = Now(); };
+    host.afterDelivery = [](int16_t) {
+        deliverySeconds += Now() - deliveryStarted;
+        afterDelivery = ProcessMemory();
+    };
 }
 
 // A freshly loaded module renders with 40/20 and no dialog (the access

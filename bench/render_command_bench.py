@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
 """Figures of the render command as a user meets it: the whole `./run.sh`
 (set-up check, build check, Wine and display start, reading, rendering,
-writing) beside `vips copy` of the same files, and beside G'MIC's drop water
+writing) beside libvips alone on the same files, and beside G'MIC's drop water
 filter when `gmic` is installed:
 
-  - a 24-megapixel photo, JPEG to JPEG and PNG to PNG;
+  - a 24-megapixel photo, JPEG to JPEG and PNG to PNG, beside `vips copy`,
+    and stored turned (EXIF orientation 6), beside `vips autorot`;
   - a batch of 20 twelve-megapixel JPEGs, per picture, by the number of
     servers (--jobs), on every core and on two, beside a `vips copy` loop
     over the same files; with --pattern each; what reaching a pattern takes;
@@ -60,6 +61,15 @@ def make_photos():
     for name in ("big.v", "noise.v", "sum.v", "photo24.v"):
         os.remove(v(name))
     open(done, "w").close()
+
+
+def make_turned_photo():
+    """The 24 MP photo stored turned, with EXIF orientation 6 saying so."""
+    turned = os.path.join(WORK, "photo24-turned.jpg")
+    if not os.path.exists(turned):
+        quiet("convert", os.path.join(WORK, "photo24.jpg"), "-rotate", "270", "-orient", "right-top",
+              "-quality", "90", turned + ".part")
+        os.rename(turned + ".part", turned)
 
 
 def descendants(root):
@@ -150,6 +160,7 @@ def main():
     print("building and making the photos ...", file=sys.stderr)
     quiet(*RUN, "--help")
     make_photos()
+    make_turned_photo()
     w = lambda name: os.path.join(WORK, name)
     out = w("out")
     shutil.rmtree(out, ignore_errors=True)
@@ -158,19 +169,22 @@ def main():
     bytes24 = 6000 * 4000 * 3
 
     print("whole command, median of %d runs (Wine warm); seconds" % runs)
-    print("%-24s %8s %8s %8s %12s %8s" % ("", "vips copy", "run.sh", "over", "first run", "gmic"))
-    for ext in ("jpg", "png"):
-        source = w("photo24." + ext)
-        copy = median(["vips", "copy", source, os.path.join(out, "copy." + ext)], runs)
+    print("%-28s %8s %8s %8s %12s %8s" % ("", "libvips", "run.sh", "over", "first run", "gmic"))
+    # What libvips alone takes for the same file: a copy, or turning it upright.
+    photos = (("24 MP JPEG -> JPEG (copy)", "photo24.jpg", "jpg", "copy"),
+              ("24 MP PNG -> PNG (copy)", "photo24.png", "png", "copy"),
+              ("24 MP JPEG, turned (autorot)", "photo24-turned.jpg", "jpg", "autorot"))
+    for label, name, ext, operation in photos:
+        source = w(name)
+        alone = median(["vips", operation, source, os.path.join(out, "vips." + ext)], runs)
         command = RUN + ["-o", os.path.join(out, "rain." + ext), source]
         idle_wine()
         first = timed(command)[0]
         render = median(command, runs)
         drop_water = "-"
-        if gmic:
+        if gmic and operation == "copy":
             drop_water = "%.2f" % median([gmic, source] + GMIC_DROP_WATER.split() + ["-o", os.path.join(out, "gmic." + ext)], 1)
-        print("%-24s %8.2f %8.2f %8.2f %12.2f %8s" % ("24 MP %s -> %s" % (ext.upper(), ext.upper()), copy, render,
-                                                     render - copy, first, drop_water))
+        print("%-28s %8.2f %8.2f %8.2f %12.2f %8s" % (label, alone, render, render - alone, first, drop_water))
 
     batch = sorted(os.path.join(w("batch"), f) for f in os.listdir(w("batch")))
     batch_out = os.path.join(out, "batch")
@@ -205,10 +219,10 @@ def main():
     print("\npeak memory of the whole command (front end, its Xvfb, the server's Wine process; PSS)")
     small = timed(RUN + ["-o", os.path.join(out, "small.png")], sample_memory=True)[1]
     print("  the bundled sample (0.7 MB): %6.1f MB, the fixed amount" % (small / 1e6))
-    for ext in ("jpg", "png"):
-        peak = timed(RUN + ["-o", os.path.join(out, "rain." + ext), w("photo24." + ext)], sample_memory=True)[1]
-        print("  24 MP %s (%.0f MB of pixels): %6.1f MB = fixed + %.2f x the pixels (at most 4 x asked)"
-              % (ext.upper(), bytes24 / 1e6, peak / 1e6, (peak - small) / bytes24))
+    for label, name, ext, _ in photos:
+        peak = timed(RUN + ["-o", os.path.join(out, "rain." + ext), w(name)], sample_memory=True)[1]
+        print("  %s (%.0f MB of pixels): %6.1f MB = fixed + %.2f x the pixels"
+              % (label.split(" -> ")[0].split(" (")[0], bytes24 / 1e6, peak / 1e6, (peak - small) / bytes24))
     bytes12 = 4000 * 3000 * 3
     for jobs in ("1", "2", "4", None):
         servers = int(jobs) if jobs else servers_chosen(batch_command)

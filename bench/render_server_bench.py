@@ -13,7 +13,7 @@ import subprocess
 import sys
 import time
 
-HELLO, JOB, DONE, FAIL, BYE = b"HELO", b"JOB_", b"DONE", b"FAIL", b"BYE_"
+HELLO, JOB, DONE, FAIL, BYE, KEEP = b"HELO", b"JOB_", b"DONE", b"FAIL", b"BYE_", b"KEEP"
 HELLO_HEADER = struct.Struct("<IIQ")  # protocolVersion, reserved, maxImageBytes
 JOB_HEADER = struct.Struct("<IIIiiII")  # width, height, planes, amount, size, flags, pattern
 DONE_HEADER = struct.Struct("<IIIiiIddd")  # ..., startMilliseconds, renderMilliseconds, patternMilliseconds
@@ -55,6 +55,7 @@ class Server:
         t0 = time.perf_counter()
         self.process.stdin.write(JOB + JOB_HEADER.pack(width, height, planes, 0, 0, 0, 1))
         self.process.stdin.write(pixels)
+        self.process.stdin.write(KEEP)
         t1 = time.perf_counter()
         tag = read_exactly(self.process.stdout, 4)
         if tag == FAIL:

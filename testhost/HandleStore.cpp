@@ -1,7 +1,5 @@
 #include "testhost/HandleStore.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 
@@ -12,12 +10,7 @@ namespace testhost {
 
 namespace {
 
-HandleStore* activeStore = nullptr;
-
-HandleStore& Store() {
-    if (!activeStore) std::abort();  // a handle call after the store is gone
-    return *activeStore;
-}
+HandleStore& Store() { return OneActive<HandleStore>::Required(); }
 
 ServiceTableOf<16> handleTable;
 
@@ -78,8 +71,6 @@ struct HandleCallbacks {
 };
 
 HandleStore::HandleStore(StandInHost& host) : next_(firstHandleValue) {
-    if (activeStore) throw std::logic_error("only one handle store at a time");
-    activeStore = this;
     handleTable.Set(0, &HandleCallbacks::CreateHandle);
     handleTable.Set(1, &HandleCallbacks::DestroyHandle);
     handleTable.Set(3, &HandleCallbacks::LockHandle);
@@ -87,9 +78,9 @@ HandleStore::HandleStore(StandInHost& host) : next_(firstHandleValue) {
     host.OfferService(serviceName, handleTable.entries);
 }
 
-HandleStore::~HandleStore() { activeStore = nullptr; }
+HandleStore::~HandleStore() = default;
 
-HandleStore* HandleStore::Active() { return activeStore; }
+HandleStore* HandleStore::Active() { return OneActive<HandleStore>::Find(); }
 
 const void* HandleStore::Table() const { return handleTable.entries; }
 

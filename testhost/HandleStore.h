@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "testhost/OneActive.h"
+
 namespace testhost {
 
 class StandInHost;
@@ -74,6 +76,7 @@ private:
     static constexpr size_t guardSize = 16;
     static constexpr uint8_t guardByte = 0xC9;
 
+    OneActive<HandleStore> active_{this, "handle store"};
     void* Add(size_t size, uint8_t fill);
     Block* Find(void* handle);
     const Block* Find(void* handle) const;

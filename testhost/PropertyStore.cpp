@@ -1,9 +1,5 @@
 #include "testhost/PropertyStore.h"
 
-#include <cstdio>
-#include <cstdlib>
-#include <stdexcept>
-
 #include "testhost/HandleStore.h"
 #include "testhost/ServiceTable.h"
 #include "testhost/StandInHost.h"
@@ -12,12 +8,7 @@ namespace testhost {
 
 namespace {
 
-PropertyStore* activeStore = nullptr;
-
-PropertyStore& Store() {
-    if (!activeStore) std::abort();  // a property call after the store is gone
-    return *activeStore;
-}
+PropertyStore& Store() { return OneActive<PropertyStore>::Required(); }
 
 ServiceTableOf<16> propertyTable;
 
@@ -73,16 +64,14 @@ struct PropertyCallbacks {
 };
 
 PropertyStore::PropertyStore(StandInHost& host, HandleStore& handles) : handles_(handles) {
-    if (activeStore) throw std::logic_error("only one property store at a time");
-    activeStore = this;
     propertyTable.Set(1, &PropertyCallbacks::ReadProperty);
     propertyTable.Set(2, &PropertyCallbacks::WriteProperty);
     host.OfferService(serviceName, propertyTable.entries);
 }
 
-PropertyStore::~PropertyStore() { activeStore = nullptr; }
+PropertyStore::~PropertyStore() = default;
 
-PropertyStore* PropertyStore::Active() { return activeStore; }
+PropertyStore* PropertyStore::Active() { return OneActive<PropertyStore>::Find(); }
 
 void PropertyStore::Set(uint32_t key, int32_t index, Value value, uint32_t signature) {
     values_[Id{signature, key, index}] = std::move(value);

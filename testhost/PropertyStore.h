@@ -14,6 +14,8 @@
 #include <tuple>
 #include <vector>
 
+#include "testhost/OneActive.h"
+
 namespace testhost {
 
 class StandInHost;
@@ -70,6 +72,7 @@ public:
 
 private:
     friend struct PropertyCallbacks;
+    OneActive<PropertyStore> active_{this, "property store"};
     using Id = std::tuple<uint32_t, uint32_t, int32_t>;  // signature, key, index
     std::map<Id, Value> values_;
     HandleStore& handles_;

@@ -12,12 +12,7 @@ namespace testhost {
 
 namespace {
 
-StandInHost* activeHost = nullptr;
-
-StandInHost& Host() {
-    if (!activeHost) std::abort();  // a plug-in calling back after its host is gone
-    return *activeHost;
-}
+StandInHost& Host() { return OneActive<StandInHost>::Required(); }
 
 ServiceTableOf<16> genericServiceTable;
 ServiceTableOf<16> accessServiceTable;
@@ -34,7 +29,13 @@ struct HostCallbacks {
         ++Host().cancelTestCalls;
         return Host().cancelAnswer;
     }
-    static int16_t RequestData() { return Host().lastDeliveryCode = Host().DeliverRequest(); }
+    static int16_t RequestData() {
+        StandInHost& h = Host();
+        if (h.beforeDelivery) h.beforeDelivery();
+        h.lastDeliveryCode = h.DeliverRequest();
+        if (h.afterDelivery) h.afterDelivery(h.lastDeliveryCode);
+        return h.lastDeliveryCode;
+    }
 
     static int32_t AcquireService(const char* name, int32_t version, const void** table) {
         StandInHost& h = Host();
@@ -106,9 +107,10 @@ struct HostCallbacks {
     }
 
     static void WINAPI CaptureDebugString(LPCSTR text) {
-        if (!activeHost) return;
-        activeHost->debugOutput.emplace_back(text ? text : "");
-        activeHost->eventLog.push_back("debug " + activeHost->debugOutput.back());
+        StandInHost* host = StandInHost::Active();
+        if (!host) return;
+        host->debugOutput.emplace_back(text ? text : "");
+        host->eventLog.push_back("debug " + host->debugOutput.back());
     }
 };
 
@@ -130,8 +132,6 @@ bool DeliveredArea::GuardsIntact() const {
 }
 
 StandInHost::StandInHost() {
-    if (activeHost) throw std::logic_error("only one stand-in host at a time");
-    activeHost = this;
     basicTable_[0] = reinterpret_cast<void*>(&HostCallbacks::AcquireService);
     basicTable_[1] = reinterpret_cast<void*>(&HostCallbacks::ReleaseService);
     basicTable_[2] = reinterpret_cast<void*>(&UnexpectedServiceEntry);
@@ -150,10 +150,9 @@ StandInHost::StandInHost() {
 
 StandInHost::~StandInHost() {
     Unload();
-    activeHost = nullptr;
 }
 
-StandInHost* StandInHost::Active() { return activeHost; }
+StandInHost* StandInHost::Active() { return OneActive<StandInHost>::Find(); }
 
 std::string StandInHost::DefaultPluginPath() {
     if (const char* named = std::getenv("OMBREL_PLUGIN")) return named;
@@ -185,10 +184,15 @@ void StandInHost::Unload() {
     entry_ = nullptr;
 }
 
+void StandInHost::OfferHostFunctions(bool requestData, bool cancelTest) {
+    const auto own = [](auto function) { return reinterpret_cast<const void*>(function); };
+    filter_.PutPtr(layout::requestData, requestData ? own(&HostCallbacks::RequestData) : nullptr);
+    filter_.PutPtr(layout::cancelTest, cancelTest ? own(&HostCallbacks::CancelTest) : nullptr);
+}
+
 void StandInHost::BuildRecords() {
     using namespace layout;
-    filter_.PutPtr(cancelTest, reinterpret_cast<const void*>(&HostCallbacks::CancelTest));
-    filter_.PutPtr(requestData, reinterpret_cast<const void*>(&HostCallbacks::RequestData));
+    OfferHostFunctions(true, true);
     filter_.Put32(prepareReplyA, 0x11111111);
     filter_.Put32(prepareReplyB, 0x22222222);
     filter_.PutRect16(outRect, {0, 0, 0, 0});

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "testhost/OneActive.h"
 #include "testhost/RawRecord.h"
 #include "testhost/RecordLayout.h"
 
@@ -139,6 +140,16 @@ public:
     // requests are delivered as copies.
     bool deliverInPlace = false;
     int16_t lastDeliveryCode = 0;           // what the last requestData returned
+    // Told of every delivery on the plug-in's thread: `beforeDelivery` as the
+    // plug-in asks for its pixels (nothing is delivered yet), `afterDelivery`
+    // with the code requestData is about to return. For timing a run or for
+    // changing the host's circumstances while it renders; the plug-in sees
+    // the host's own requestData either way.
+    std::function<void()> beforeDelivery;
+    std::function<void(int16_t code)> afterDelivery;
+    // Puts the host's own requestData and cancelTest into the filter record,
+    // or null for one not offered.
+    void OfferHostFunctions(bool requestData, bool cancelTest);
     DeliveredArea& Delivered() { return delivered_; }
     int requestDataCalls = 0, cancelTestCalls = 0;
     HostRect requestedRect{};
@@ -184,6 +195,7 @@ private:
     int16_t DeliverRequest();
     bool DeliverInPlace(const HostRect& r, int32_t planes);
 
+    OneActive<StandInHost> active_{this, "stand-in host"};
     HMODULE module_ = nullptr;
     using EntryPoint = void (*)(int32_t, void*, intptr_t*, int16_t*);
     EntryPoint entry_ = nullptr;

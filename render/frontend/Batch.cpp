@@ -9,7 +9,10 @@
 #include <set>
 #include <thread>
 
+#include "render/frontend/ArrivingPixels.h"
 #include "render/frontend/InOrder.h"
+#include "render/frontend/JobSender.h"
+#include "render/frontend/LibraryTurns.h"
 #include "render/frontend/TempFiles.h"
 #include "render/frontend/Trace.h"
 #include "render/protocol/RenderProtocol.h"
@@ -26,7 +29,8 @@ struct Sent {
     const Job* job = nullptr;
     size_t position = 0;      // among the jobs
     bool sent = false;        // the server has it, and answers it
-    std::string problem;      // why not, when not
+    bool withdrawn = false;   // sent, but its file failed partway: the answer is a FAIL
+    std::string problem;      // why not, or why withdrawn
     bool linkDown = false;    // not sent because the link was down, not for the picture's own sake
     Metadata metadata;
     std::string notes;
@@ -127,15 +131,15 @@ struct Shared {
     std::mutex lock;
     std::set<std::string> problems;
     std::string lastWhyNot;  // why the last lane to go down did
+    const size_t lanes;
 
-    Shared(const std::vector<Job>& j, const CommandLine& l, Report& r)
-        : jobs(j), line(l), report(r), dispenser(j.size()), order(j.size()) {}
+    Shared(const std::vector<Job>& j, const CommandLine& l, Report& r, size_t laneCount)
+        : jobs(j), line(l), report(r), dispenser(j.size()), order(j.size()), lanes(laneCount) {}
 
     void WentDown(const std::string& why) {
         std::lock_guard<std::mutex> hold(lock);
         lastWhyNot = why;
     }
-
     void Failed(size_t position, const std::string& cause) {
         const Job& job = jobs[position];
         order.Say(position, [this, &job, cause] { report.Failed(job.index, job.input, cause); });
@@ -146,23 +150,14 @@ struct Shared {
     }
 };
 
-std::string Megabytes(uint64_t bytes) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1f MB", double(bytes) / 1e6);
-    return text;
-}
-
-// One lane's sending side: takes the next job while its server is up
-// (the lane's receiving side also says when it is not), decodes and sends it.
+// One lane's sending side: takes the next job while its server is up (the
+// lane's receiving side also says when it is not) and sends its rows as
+// they are decoded (JobSender).
 void SendAll(Shared& shared, ServerLink& link, Greeting& greeting, SentQueue& queue, Finished& finished,
              const std::atomic<bool>& laneDown) {
     const CommandLine& line = shared.line;
     bool linkUp = true;
-    bool greeted = false, greetingFailed = false;
-    // Why a picture is not sent once the link is down. A server that never
-    // greeted was stopped by the receiving side, which says why it did not
-    // start: its stop is not the reason.
-    const auto notRendered = [&] { return greetingFailed ? std::string() : "not rendered: " + link.WhyStopped(); };
+    const auto greeted = [&greeting] { return greeting.Wait(); };
     size_t position = 0;
     for (size_t taken = 0;; ++taken) {
         // Only then is the next job taken: a server that goes down meanwhile
@@ -174,45 +169,39 @@ void SendAll(Shared& shared, ServerLink& link, Greeting& greeting, SentQueue& qu
         Sent sent;
         sent.job = &job;
         sent.position = position;
-        Pixels pixels;
         Trace("decoding", job.index);
-        if (!DecodePicture(job.input, pixels, sent.metadata, sent.notes, sent.problem)) {
-            queue.Push(std::move(sent));
-            continue;
-        }
+        JobSender sender(link, greeted);
+        std::string decodeProblem;
+        PixelsTo to;
+        to.begin = [&](int width, int height, int planes) {
+            // The limit was checked from the header before anything started;
+            // a decoder that delivers another size than its header said is
+            // caught here, before the server would refuse the job and end.
+            if (width != job.header.width || height != job.header.height || planes != job.header.planes) {
+                decodeProblem = "decoded to another size than its header says";
+                return false;
+            }
+            rp::JobHeader header{};
+            header.width = uint32_t(width);
+            header.height = uint32_t(height);
+            header.planes = uint32_t(planes);
+            header.amount = line.amount;
+            header.size = line.size;
+            header.flags = line.interactive ? rp::personAnswersFlag : 0;
+            header.pattern = PatternOf(line, job.index);
+            sender.Begin(header);
+            return true;
+        };
+        to.rows = [&sender](const uint8_t* rows, size_t bytes) { return sender.Rows(rows, bytes); };
+        const bool decoded = DecodePicture(job.input, to, sent.metadata, sent.notes, decodeProblem) &&
+                             decodeProblem.empty();
         Trace("decoded", job.index);
-        if (!greeted) {
-            linkUp = greeting.Wait();
-            greeted = true;
-            greetingFailed = !linkUp;
-        }
-        rp::JobHeader header{};
-        header.width = uint32_t(pixels.width);
-        header.height = uint32_t(pixels.height);
-        header.planes = uint32_t(pixels.planes);
-        header.amount = line.amount;
-        header.size = line.size;
-        header.flags = line.interactive ? rp::personAnswersFlag : 0;
-        header.pattern = PatternOf(line, job.index);
-        // The limit was checked from the header before anything started; a
-        // decoder that delivers another size than its header said is caught
-        // here, before the server would refuse the job and end.
-        if (pixels.width != job.header.width || pixels.height != job.header.height ||
-            pixels.planes != job.header.planes) {
-            sent.problem = "decoded to another size than its header says";
-        } else if (!linkUp) {  // the server did not greet, or has stopped
-            sent.problem = notRendered();
-            sent.linkDown = true;
-        } else {
-            const uint32_t tag = rp::jobTag;
-            linkUp = link.Write(&tag, sizeof tag) && link.Write(&header, sizeof header) &&
-                     link.Write(pixels.data.get(), pixels.Bytes());
-            sent.sent = linkUp;
-            Trace("sent", job.index);
-            sent.linkDown = !linkUp;
-            if (!linkUp) sent.problem = link.WhyStopped();
-        }
-        pixels = Pixels();
+        sent.sent = sender.End(decoded);
+        sent.withdrawn = sent.sent && !sender.Kept();
+        sent.problem = decodeProblem.empty() ? sender.Problem() : decodeProblem;
+        linkUp = sender.LinkUp();
+        sent.linkDown = !sent.sent && !linkUp && decodeProblem.empty();
+        if (sent.sent) Trace("sent", job.index);
         queue.Push(std::move(sent));
     }
     queue.Push(Sent{});
@@ -244,7 +233,7 @@ std::string PatternNote(const CommandLine& line, int index, const rp::DoneHeader
 }
 
 // Reads the server's answer to one job and writes its result beside its
-// target; the result is committed, and its line printed, in the jobs'
+// target; the result is put in place, and its line printed, in the jobs'
 // order. False when the job failed, `linkUp` false when the link broke.
 bool Receive(const Sent& sent, ServerLink& link, Shared& shared, bool& linkUp) {
     const Job& job = *sent.job;
@@ -262,32 +251,57 @@ bool Receive(const Sent& sent, ServerLink& link, Shared& shared, bool& linkUp) {
         rp::FailHeader fail{};
         std::string text;
         linkUp = ReadFailText(link, fail, text);
-        return failed(linkUp ? text : link.WhyStopped());
+        return failed(!linkUp ? link.WhyStopped() : sent.withdrawn ? sent.problem : text);
     }
     rp::DoneHeader done{};
-    if (tag != rp::doneTag || !link.Read(&done, sizeof done) || done.width != uint32_t(job.header.width) ||
-        done.height != uint32_t(job.header.height) || done.planes != uint32_t(job.header.planes)) {
+    if (tag != rp::doneTag || sent.withdrawn || !link.Read(&done, sizeof done) ||
+        done.width != uint32_t(job.header.width) || done.height != uint32_t(job.header.height) ||
+        done.planes != uint32_t(job.header.planes)) {
         linkUp = false;
-        return failed(tag != rp::doneTag || !done.width ? link.WhyStopped()
-                                                        : "the render server answered with a picture of another size");
+        return failed(tag != rp::doneTag || sent.withdrawn || !done.width
+                          ? link.WhyStopped()
+                          : "the render server answered with a picture of another size");
     }
     Trace("result coming", job.index);
-    Pixels pixels = AllocatePixels(int(done.width), int(done.height), int(done.planes));
-    if (!pixels.data) {
+    ArrivingPixels pixels;
+    if (!pixels.Allocate(int(done.width), int(done.height), int(done.planes))) {
         // The rest of the stream cannot be skipped without reading it.
         linkUp = false;
         return failed("no memory for the result (" + Megabytes(pixels.Bytes()) + ")");
     }
-    if (!link.Read(pixels.data.get(), pixels.Bytes())) {
+    // One thread reads the result from the pipe while this one encodes the
+    // rows that are in; both end before the result is renamed into place.
+    bool received = false;
+    std::thread reader([&] {
+        received = pixels.Fill([&link](void* into, size_t bytes) { return link.Read(into, bytes); });
+        if (received) Trace("result received", job.index);
+    });
+    std::string problem, notes;
+    std::shared_ptr<TempFile> temp;
+    const auto encode = [&] {
+        problem.clear();
+        notes = sent.notes;
+        temp = std::make_shared<TempFile>(job.target.file, problem);
+        return temp->Opened() && WritePicture(pixels, sent.metadata, job.target.format, line.quality,
+                                              temp->Descriptor(), notes, problem);
+    };
+    bool encoded = encode();
+    reader.join();
+    if (!received) {
         linkUp = false;
         return failed(link.WhyStopped());
     }
-    Trace("result received", job.index);
-    std::string problem, notes = sent.notes;
-    auto temp = std::make_shared<TempFile>(job.target.path, problem);
-    if (!temp->Opened() ||
-        !WritePicture(pixels, sent.metadata, job.target.format, line.quality, temp->Descriptor(), notes, problem))
-        return failed("cannot write " + job.target.path + ": " + problem);
+    if (!encoded && shared.lanes > 1) {
+        // The other servers' results may have taken the room this one
+        // needed (on a full disk): it is written again once every picture
+        // before it is done, with no other result being written, as with
+        // one server. What it wrote goes first, to leave them the room.
+        temp.reset();
+        shared.order.WaitForTurn(sent.position);
+        const LibraryTurns::Alone alone;
+        encoded = encode();
+    }
+    if (!encoded) return failed("cannot write " + job.target.path + ": " + problem);
     const int planes = int(done.planes);
     const std::string said = job.input + " -> " + job.target.path + ": " + std::to_string(done.width) + " x " +
                              std::to_string(done.height) + " pixels, " + std::to_string(planes) + " plane" +
@@ -380,7 +394,7 @@ void RunLane(Shared& shared, ServerLink& link) {
 
 void RenderJobs(const std::vector<Job>& jobs, const CommandLine& line, const std::vector<ServerLink*>& links,
                 Report& report) {
-    Shared shared(jobs, line, report);
+    Shared shared(jobs, line, report, links.size());
     std::vector<std::thread> lanes;
     for (ServerLink* link : links) lanes.emplace_back([&shared, link] { RunLane(shared, *link); });
     for (std::thread& lane : lanes) lane.join();

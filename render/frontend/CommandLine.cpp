@@ -68,6 +68,10 @@ const std::string& UsageText() {
            "Reads what libvips reads (PNG, JPEG, TIFF, WebP, GIF's first frame, PNM and\n"
            "more); writes .png, .jpg/.jpeg, .tif/.tiff and .webp. EXT is the input's own\n"
            "when it is one of those, .png otherwise. Inputs are never overwritten.\n"
+           "A result replaces a file already there that you may write, and keeps its\n"
+           "permission bits; a symbolic link is written through (the file it leads to is\n"
+           "replaced, the link stays). A link that leads nowhere, a folder, a named pipe,\n"
+           "a device or a socket is refused before any work.\n"
            "Exit status: 0 when every result was written, 1 when any failed, 2 for a\n"
            "command line that cannot be run, 130/143 when interrupted.\n";
     return text;

@@ -23,6 +23,8 @@ public:
     // first that has not said its own: results done early wait as files
     // held open, and this bounds how many there are.
     void WaitForRoom(size_t position, size_t ahead);
+    // Waits until every job before `position` has said its own.
+    void WaitForTurn(size_t position) { WaitForRoom(position, 1); }
 
 private:
     std::mutex lock_;

@@ -9,7 +9,10 @@ LibraryTurns& LibraryTurns::Turns() {
     return turns;
 }
 
+thread_local bool LibraryTurns::aloneHere_ = false;
+
 LibraryTurns::Shared::Shared() {
+    if (aloneHere_) return;
     LibraryTurns& t = Turns();
     std::unique_lock<std::mutex> hold(t.lock_);
     t.changed_.wait(hold, [&t] { return !t.alone_ && t.waitingAlone_ == 0; });
@@ -17,6 +20,7 @@ LibraryTurns::Shared::Shared() {
 }
 
 LibraryTurns::Shared::~Shared() {
+    if (aloneHere_) return;
     LibraryTurns& t = Turns();
     std::lock_guard<std::mutex> hold(t.lock_);
     if (--t.sharing_ == 0) t.changed_.notify_all();
@@ -29,9 +33,11 @@ LibraryTurns::Alone::Alone() {
     t.changed_.wait(hold, [&t] { return !t.alone_ && t.sharing_ == 0; });
     --t.waitingAlone_;
     t.alone_ = true;
+    aloneHere_ = true;
 }
 
 LibraryTurns::Alone::~Alone() {
+    aloneHere_ = false;
     LibraryTurns& t = Turns();
     std::lock_guard<std::mutex> hold(t.lock_);
     t.alone_ = false;

@@ -4,7 +4,8 @@
 // picture it came from. Pictures are decoded and written on several threads
 // at once (LibraryTurns::Shared); work that must know its messages are its
 // own runs with no other work of the library meanwhile (Alone). One waiting
-// to be alone goes before any that come after it.
+// to be alone goes before any that come after it; a thread that is alone
+// may share (it is then still alone).
 #include <condition_variable>
 #include <mutex>
 
@@ -29,6 +30,8 @@ public:
 
 private:
     static LibraryTurns& Turns();
+
+    static thread_local bool aloneHere_;
 
     std::mutex lock_;
     std::condition_variable changed_;

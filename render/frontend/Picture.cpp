@@ -13,9 +13,11 @@
 #include <vips/vips8>
 
 #include "render/frontend/FileEnds.h"
+#include "render/frontend/FileKinds.h"
 #include "render/frontend/FileTarget.h"
 #include "render/frontend/LibraryTurns.h"
 #include "render/frontend/ResultMetadata.h"
+#include "render/frontend/StreamedRows.h"
 
 namespace frontend {
 
@@ -49,8 +51,16 @@ std::string PlainDecodeCause(const std::string& vipsMessage) {
 }
 
 // The file on its own, before libvips: the reasons a user can act on.
+// Only a regular file is opened: opening a named pipe waits for a writer,
+// and a device may never end.
 bool CheckFile(const std::string& path, std::string& problem) {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        problem = std::string("is ") + KindOf(st.st_mode) + ", not a picture";
+        return false;
+    }
+    // Not blocking, should it have become a pipe since.
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         const int e = errno;
         if (e == ENOENT) problem = "no such file";
@@ -58,11 +68,9 @@ bool CheckFile(const std::string& path, std::string& problem) {
         else problem = std::string("cannot be opened: ") + std::strerror(e);
         return false;
     }
-    struct stat st;
     bool ok = fstat(fd, &st) == 0;
     if (!ok) problem = std::string("cannot be read: ") + std::strerror(errno);
-    else if (S_ISDIR(st.st_mode)) problem = "is a folder, not a picture", ok = false;
-    else if (!S_ISREG(st.st_mode)) problem = "is not a regular file", ok = false;
+    else if (!S_ISREG(st.st_mode)) problem = std::string("is ") + KindOf(st.st_mode) + ", not a picture", ok = false;
     else if (st.st_size == 0) problem = "is empty", ok = false;
     if (ok) {
         void* bytes = mmap(nullptr, size_t(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
@@ -151,84 +159,81 @@ void SetBlob(VImage& image, const char* name, const std::vector<uint8_t>& bytes)
 // libvips' warnings are not shown: the errors reported say more. But a part
 // of a picture that could not be decoded is only a warning to libvips (it
 // goes on with the rest), and a result with a hole in it is no success.
-// The warning names no picture: a decode knows one was its own only when
-// it ran alone (LibraryTurns.h).
+// The warning names no picture, and pictures are decoded on several
+// threads at once: each decode's rows pass a stage of its own (Watched),
+// which marks the thread while libvips computes them from the file, where
+// the warning is given. One given on an unmarked thread counts for every
+// decode under way.
+struct TileWatch {
+    std::string first;  // the first tile error met
+};
+thread_local TileWatch* watching = nullptr;
 std::mutex warningLock;
-std::string tileError;     // the first since the last call of TakeTileError
-uint64_t tileErrors = 0;   // all the command met
+uint64_t unmarkedTileErrors = 0;
+std::string unmarkedTileError;
 
 void NoteWarning(const gchar*, GLogLevelFlags, const gchar* message, gpointer) {
     if (!message || !std::strstr(message, "error in tile")) return;
     std::lock_guard<std::mutex> hold(warningLock);
-    ++tileErrors;
-    if (tileError.empty()) tileError = message;
-}
-
-uint64_t TileErrors() {
-    std::lock_guard<std::mutex> hold(warningLock);
-    return tileErrors;
-}
-
-std::string TakeTileError() {
-    std::lock_guard<std::mutex> hold(warningLock);
-    std::string error;
-    error.swap(tileError);
-    return error;
-}
-
-enum class Decoded { whole, failed, unsure };
-
-// One decode. Beside other work of the library a failure, or a tile error
-// met meanwhile, may be another picture's: the decode is then unsure.
-Decoded DecodeOnce(const std::string& path, bool alone, Pixels& pixels, Metadata& metadata, std::string& notes,
-                   std::string& problem) {
-    if (alone) {
-        vips_error_clear();
-        TakeTileError();
+    if (watching) {
+        if (watching->first.empty()) watching->first = message;
+        return;
     }
-    const uint64_t tileErrorsBefore = TileErrors();
+    ++unmarkedTileErrors;
+    unmarkedTileError = message;
+}
+
+int GenerateWatched(VipsRegion* out, void* seq, void*, void* b, gboolean*) {
+    auto* in = static_cast<VipsRegion*>(seq);
+    TileWatch* const before = watching;
+    watching = static_cast<TileWatch*>(b);
+    const int failed = vips_region_prepare(in, &out->valid);
+    watching = before;
+    return failed ? -1 : vips_region_region(out, in, &out->valid, out->valid.left, out->valid.top);
+}
+
+// The tile error of a decode that ran from `unmarkedBefore` on, if any.
+std::string TileErrorOf(const TileWatch& watch, uint64_t unmarkedBefore) {
+    std::lock_guard<std::mutex> hold(warningLock);
+    if (!watch.first.empty()) return watch.first;
+    return unmarkedTileErrors != unmarkedBefore ? unmarkedTileError : std::string();
+}
+
+uint64_t UnmarkedTileErrors() {
+    std::lock_guard<std::mutex> hold(warningLock);
+    return unmarkedTileErrors;
+}
+
+// The picture upright in the plug-in's layout, still to be computed; `depth`
+// gets its sample type when that is not 8 bits.
+VImage UprightPicture(const std::string& path, std::string& depth) {
+    VImage image = Open(path, VIPS_ACCESS_SEQUENTIAL);
+    const int orientation = OrientationOf(image);
+    // Turning and flipping top to bottom read the rows out of order.
+    if (orientation >= 3) image = Open(path, VIPS_ACCESS_RANDOM);
+    if (orientation != 1) image = image.autorot();
+    depth = DepthOf(image.format());
+    return ToPluginLayout(image);
+}
+
+// libvips' error of a decode that failed, in plain words. Its one error
+// buffer may also hold what other pictures' work wrote meanwhile, so the
+// picture is decoded again with no other work of the library beside it
+// (the rows go nowhere): what fails then is its own.
+std::string OwnDecodeFailure(const std::string& path) {
+    const LibraryTurns::Alone turn;
+    vips_error_clear();
+    std::string message;
     try {
-        VImage image = Open(path, VIPS_ACCESS_SEQUENTIAL);
-        const int orientation = OrientationOf(image);
-        // Turning and flipping top to bottom read the rows out of order.
-        if (orientation >= 3) image = Open(path, VIPS_ACCESS_RANDOM);
-        if (orientation != 1) image = image.autorot();
-        const std::string depth = DepthOf(image.format());
-        image = ToPluginLayout(image);
-        if (!depth.empty()) notes += "; rendered at 8 bits from " + depth;
-
-        CopyBlob(image, VIPS_META_ICC_NAME, metadata.icc);
-        CopyBlob(image, VIPS_META_EXIF_NAME, metadata.exif);
-        CopyBlob(image, VIPS_META_XMP_NAME, metadata.xmp);
-        metadata.xres = image.xres();
-        metadata.yres = image.yres();
-
-        size_t bytes = 0;
-        void* data = image.write_to_memory(&bytes);
-        pixels.width = image.width();
-        pixels.height = image.height();
-        pixels.planes = image.bands();
-        pixels.data = {static_cast<uint8_t*>(data), g_free};
-        if (bytes != pixels.Bytes()) {
-            problem = "decoded to an unexpected size";
-            return Decoded::failed;
-        }
-        if (TileErrors() != tileErrorsBefore) {
-            if (!alone) return Decoded::unsure;
-            const std::string tileError = TakeTileError();
-            int x = 0, y = 0;
-            problem = std::sscanf(tileError.c_str(), "error in tile %d x %d", &x, &y) == 2
-                          ? "is damaged: its pixels from row " + std::to_string(y) + " on cannot be decoded"
-                          : "is damaged: part of the picture cannot be decoded";
-            return Decoded::failed;
-        }
+        std::string depth;
+        bool stopped = false;
+        if (!SinkRows(UprightPicture(path, depth), [](const uint8_t*, size_t) { return true; }, stopped))
+            message = vips_error_buffer();
     } catch (const VError& e) {
-        if (!alone) return Decoded::unsure;
-        problem = PlainDecodeCause(e.what());
-        vips_error_clear();
-        return Decoded::failed;
+        message = e.what();
     }
-    return Decoded::whole;
+    vips_error_clear();
+    return message.empty() ? "is damaged: its pixels cannot be decoded" : PlainDecodeCause(message);
 }
 
 }  // namespace
@@ -275,39 +280,58 @@ bool ReadHeader(const std::string& path, PictureHeader& header, std::string& pro
     return true;
 }
 
-Pixels AllocatePixels(int width, int height, int planes) {
-    Pixels pixels;
-    pixels.width = width;
-    pixels.height = height;
-    pixels.planes = planes;
-    pixels.data = {static_cast<uint8_t*>(g_try_malloc(pixels.Bytes())), g_free};
-    return pixels;
-}
-
-bool DecodePicture(const std::string& path, Pixels& pixels, Metadata& metadata, std::string& notes,
+bool DecodePicture(const std::string& path, const PixelsTo& to, Metadata& metadata, std::string& notes,
                    std::string& problem) {
-    const std::string notesBefore = notes;
+    bool failed = false;
     {
         const LibraryTurns::Shared turn;
-        const Decoded decoded = DecodeOnce(path, false, pixels, metadata, notes, problem);
-        if (decoded != Decoded::unsure) return decoded == Decoded::whole;
+        try {
+            std::string depth;
+            TileWatch watch;
+            const VImage upright = UprightPicture(path, depth);
+            if (!depth.empty()) notes += "; rendered at 8 bits from " + depth;
+
+            CopyBlob(upright, VIPS_META_ICC_NAME, metadata.icc);
+            CopyBlob(upright, VIPS_META_EXIF_NAME, metadata.exif);
+            CopyBlob(upright, VIPS_META_XMP_NAME, metadata.xmp);
+            metadata.xres = upright.xres();
+            metadata.yres = upright.yres();
+
+            if (!to.begin(upright.width(), upright.height(), upright.bands())) return false;
+            const uint64_t unmarkedBefore = UnmarkedTileErrors();
+            bool stopped = false;
+            if (!SinkRows(PassedThrough(upright, GenerateWatched, &watch), to.rows, stopped)) {
+                if (stopped) return false;
+                failed = true;
+            } else {
+                const std::string tileError = TileErrorOf(watch, unmarkedBefore);
+                if (!tileError.empty()) {
+                    int x = 0, y = 0;
+                    problem = std::sscanf(tileError.c_str(), "error in tile %d x %d", &x, &y) == 2
+                                  ? "is damaged: its pixels from row " + std::to_string(y) + " on cannot be decoded"
+                                  : "is damaged: part of the picture cannot be decoded";
+                    return false;
+                }
+            }
+        } catch (const VError&) {
+            failed = true;
+        }
     }
-    pixels = Pixels();
-    notes = notesBefore;
-    const LibraryTurns::Alone turn;
-    return DecodeOnce(path, true, pixels, metadata, notes, problem) == Decoded::whole;
+    if (!failed) return true;
+    problem = OwnDecodeFailure(path);
+    return false;
 }
 
-bool WritePicture(const Pixels& pixels, const Metadata& input, OutputFormat format, int quality, int fd,
+bool WritePicture(const ArrivingPixels& pixels, const Metadata& input, OutputFormat format, int quality, int fd,
                   std::string& notes, std::string& problem) {
     const LibraryTurns::Shared turn;
     FileTarget file(fd, format == OutputFormat::png);
     try {
-        VImage image = VImage::new_from_memory(pixels.data.get(), pixels.Bytes(), pixels.width, pixels.height,
-                                               pixels.planes, VIPS_FORMAT_UCHAR);
+        VImage image = ImageOfArrivingRows(pixels);
+        const int planes = pixels.Planes();
         image = image.copy(VImage::option()
-                               ->set("interpretation", pixels.planes <= 2 ? VIPS_INTERPRETATION_B_W
-                                                                           : VIPS_INTERPRETATION_sRGB)
+                               ->set("interpretation", planes <= 2 ? VIPS_INTERPRETATION_B_W
+                                                                    : VIPS_INTERPRETATION_sRGB)
                                ->set("xres", input.xres > 0 ? input.xres : 1.0)
                                ->set("yres", input.yres > 0 ? input.yres : 1.0));
         const Metadata metadata = MetadataForResult(input, image);
@@ -317,7 +341,7 @@ bool WritePicture(const Pixels& pixels, const Metadata& input, OutputFormat form
         // Upright now, so every orientation tag written says so.
         image.set(VIPS_META_ORIENTATION, 1);
 
-        if (!HoldsAlpha(format) && (pixels.planes == 2 || pixels.planes == 4)) {
+        if (!HoldsAlpha(format) && (planes == 2 || planes == 4)) {
             image = image.flatten(VImage::option()->set("background", 255.0)).cast(VIPS_FORMAT_UCHAR);
             notes += "; alpha flattened onto white (JPEG holds none)";
         }

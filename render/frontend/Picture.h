@@ -4,10 +4,11 @@
 // pixels written back with the metadata of the picture they came from.
 #include <cstddef>
 #include <cstdint>
-#include <memory>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "render/frontend/ArrivingPixels.h"
 #include "render/frontend/OutputFormat.h"
 
 namespace frontend {
@@ -27,31 +28,30 @@ struct Metadata {
     double xres = 0, yres = 0;  // pixels per millimetre, 0 when not known
 };
 
-// Pixels in the plug-in's layout: rows packed, planes interleaved.
-struct Pixels {
-    int width = 0, height = 0, planes = 0;
-    std::unique_ptr<uint8_t, void (*)(void*)> data{nullptr, nullptr};
-    size_t Bytes() const { return size_t(width) * height * planes; }
+// Where decoded pixels go, in the plug-in's layout (rows packed, planes
+// interleaved): `begin` gets the upright size first, then `rows` the rows
+// top to bottom as they are decoded. Either returns false to stop.
+struct PixelsTo {
+    std::function<bool(int width, int height, int planes)> begin;
+    std::function<bool(const uint8_t* rows, size_t bytes)> rows;
 };
 
 // The header of `path`, without decoding: false with `problem` in plain
 // words (missing, unreadable, not a picture, truncated, too many planes).
 bool ReadHeader(const std::string& path, PictureHeader& header, std::string& problem);
 
-// Decodes `path` upright into the plug-in's layout. `notes` gets what the
-// user should know about the conversion ("rendered at 8 bits from 16-bit").
-bool DecodePicture(const std::string& path, Pixels& pixels, Metadata& metadata, std::string& notes,
+// Decodes `path` upright into the plug-in's layout, handing the pixels to
+// `to` as they come. `notes` gets what the user should know about the
+// conversion ("rendered at 8 bits from 16-bit"). False with `problem` when
+// the file fails, or with no problem when `to` stopped.
+bool DecodePicture(const std::string& path, const PixelsTo& to, Metadata& metadata, std::string& notes,
                    std::string& problem);
 
-// Allocates pixels for a picture of that size (not cleared); no data when
-// there is no memory for them.
-Pixels AllocatePixels(int width, int height, int planes);
-
-// Writes `pixels` in `format` to the open file `fd`, with the metadata of
-// the input they were rendered from made true of them (ResultMetadata.h);
-// `notes` gets what the format changed (a JPEG holds no alpha plane),
-// `problem` why the file could not be written.
-bool WritePicture(const Pixels& pixels, const Metadata& metadata, OutputFormat format, int quality, int fd,
+// Writes `pixels` in `format` to the open file `fd`, each row as soon as it
+// has arrived, with the metadata of the input they were rendered from made
+// true of them (ResultMetadata.h); `notes` gets what the format changed (a
+// JPEG holds no alpha plane), `problem` why the file could not be written.
+bool WritePicture(const ArrivingPixels& pixels, const Metadata& metadata, OutputFormat format, int quality, int fd,
                   std::string& notes, std::string& problem);
 
 // Starts libvips; quiet: its warnings would only repeat the errors reported.

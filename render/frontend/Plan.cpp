@@ -9,22 +9,14 @@
 #include <map>
 #include <utility>
 
+#include "render/frontend/ExistingResult.h"
+#include "render/frontend/Paths.h"
+
 namespace frontend {
 
 namespace {
 
 using Identity = std::pair<dev_t, ino_t>;
-
-std::string FolderOf(const std::string& path) {
-    const auto slash = path.find_last_of('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string NameOf(const std::string& path) {
-    const auto slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 std::string StemOf(const std::string& path) {
     const std::string name = NameOf(path);
@@ -40,7 +32,11 @@ bool IdentityOf(const std::string& path, Identity& identity) {
 }
 
 std::string ResultName(const std::string& input) {
-    const char* loader = vips_foreign_find_load(input.c_str());
+    // libvips opens a file to find its loader, and opening a named pipe
+    // waits for a writer: only a regular file is asked about.
+    struct stat st;
+    const bool regular = stat(input.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    const char* loader = regular ? vips_foreign_find_load(input.c_str()) : nullptr;
     vips_error_clear();
     return StemOf(input) + "-rain" + DefaultExtension(input, loader ? loader : "");
 }
@@ -56,7 +52,7 @@ bool CheckFolder(const std::string& folder, const std::string& target, std::stri
         return false;
     }
     if (access(folder.c_str(), W_OK | X_OK) != 0) {
-        problem = "cannot write " + target + ": the folder " + folder + " is not writable";
+        problem = "cannot write " + target + ": the folder " + folder + " is not writable: " + std::strerror(errno);
         return false;
     }
     return true;
@@ -104,14 +100,8 @@ bool PlanTargets(const CommandLine& line, const Places& places, const std::vecto
                       ", chosen by the output's extension";
             return false;
         }
-        const std::string targetFolder = FolderOf(target.path);
-        if (!CheckFolder(targetFolder, target.path, problem)) return false;
         struct stat st;
         if (stat(target.path.c_str(), &st) == 0) {
-            if (S_ISDIR(st.st_mode)) {
-                problem = "cannot write " + target.path + ": it is a folder";
-                return false;
-            }
             const auto input = inputIdentities.find({st.st_dev, st.st_ino});
             if (input != inputIdentities.end()) {
                 problem = "cannot write " + target.path + ": it is the input " + input->second +
@@ -119,9 +109,22 @@ bool PlanTargets(const CommandLine& line, const Places& places, const std::vecto
                 return false;
             }
         }
+        if (!ResultFile(target.path, target.file, problem)) {
+            problem = "cannot write " + target.path + ": " + problem;
+            return false;
+        }
+        const std::string targetFolder = FolderOf(target.file);
+        if (!CheckFolder(targetFolder, target.path, problem)) return false;
+        const std::string name = NameOf(target.file);
+        const size_t longest = LongestNameIn(targetFolder);
+        if (name.size() > longest) {
+            problem = "cannot write " + target.path + ": its name is " + std::to_string(name.size()) +
+                      " bytes long, and the file system there takes at most " + std::to_string(longest);
+            return false;
+        }
         Identity folderIdentity;
         IdentityOf(targetFolder, folderIdentity);
-        const auto claimed = resultOf.emplace(std::make_pair(folderIdentity, NameOf(target.path)), input);
+        const auto claimed = resultOf.emplace(std::make_pair(folderIdentity, name), input);
         if (!claimed.second) {
             problem = claimed.first->second + " and " + input + " would both be written to " + target.path;
             return false;

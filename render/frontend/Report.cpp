@@ -4,6 +4,12 @@
 
 namespace frontend {
 
+std::string Megabytes(uint64_t bytes) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f MB", double(bytes) / 1e6);
+    return text;
+}
+
 std::string Report::Prefix(int index) const {
     return total_ > 1 ? "[" + std::to_string(index) + "/" + std::to_string(total_) + "] " : "";
 }

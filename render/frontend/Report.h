@@ -1,11 +1,15 @@
 #pragma once
 // What the user reads: one line per picture as it completes (with [k/N] in
 // a batch), each failure with its cause, and a summary ending a batch.
+#include <cstdint>
 #include <mutex>
 #include <string>
 #include <vector>
 
 namespace frontend {
+
+// "72.0 MB".
+std::string Megabytes(uint64_t bytes);
 
 class Report {
 public:

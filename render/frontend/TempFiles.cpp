@@ -11,6 +11,9 @@
 #include <mutex>
 #include <set>
 
+#include "render/frontend/ExistingResult.h"
+#include "render/frontend/Paths.h"
+
 namespace frontend {
 
 namespace {
@@ -36,10 +39,12 @@ mode_t NewFileMode() {
 }  // namespace
 
 TempFile::TempFile(const std::string& target, std::string& problem) : target_(target) {
-    const auto slash = target.find_last_of('/');
-    const std::string folder = slash == std::string::npos ? "" : target.substr(0, slash + 1);
-    const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-    std::string pattern = folder + "." + name + ".ombrel-XXXXXX";
+    const std::string folder = FolderOf(target);
+    // A name as long as the file system takes must still be writable: the
+    // hidden name beside it keeps only as much of it as fits.
+    const std::string mark = ".ombrel-XXXXXX";
+    const size_t room = LongestNameIn(folder) - 1 - mark.size();
+    std::string pattern = folder + "/." + CutName(NameOf(target), room) + mark;
     const mode_t mode = NewFileMode();
     std::lock_guard<std::mutex> hold(registryLock);
     fd_ = mkostemp(&pattern[0], O_CLOEXEC);
@@ -48,6 +53,7 @@ TempFile::TempFile(const std::string& target, std::string& problem) : target_(ta
         return;
     }
     fchmod(fd_, mode);
+    KeepReplacedAttributes(fd_, target);
     path_ = pattern;
     Registry().insert(path_);
 }

@@ -8,7 +8,9 @@ namespace frontend {
 
 class TempFile {
 public:
-    // Creates ".NAME.ombrel-XXXXXX" in the target's folder; `problem` gets
+    // Creates ".NAME.ombrel-XXXXXX" in the target's folder (NAME cut short
+    // when the whole would be longer than a name may be there), with what
+    // it keeps of a file it will replace (ExistingResult.h); `problem` gets
     // the system's words when it cannot.
     TempFile(const std::string& target, std::string& problem);
     ~TempFile();  // removes the file unless committed

@@ -8,6 +8,10 @@
 // and DONE width x height x planes pixel bytes (rows packed, planes
 // interleaved, 8-bit samples) and for FAIL textBytes of UTF-8 text (one line,
 // no CR or LF). All binary and little-endian, as both ends' machines are.
+// A JOB_'s pixels are followed by one more tag, KEEP or DROP: the front end
+// sends rows while it decodes them, and only at the end knows whether the
+// file held the whole picture; after DROP the server answers FAIL without
+// rendering (the front end pads the pixels it could not decode).
 //
 //   server -> front:  HELO once when ready; per job DONE or FAIL
 //   front -> server:  JOB_ per image; BYE_ (or end of file) to finish
@@ -20,7 +24,7 @@
 
 namespace renderprotocol {
 
-constexpr uint32_t protocolVersion = 2;
+constexpr uint32_t protocolVersion = 3;
 
 // The largest width x height x planes the 32-bit server takes (768 MiB:
 // 201 megapixels RGBA, 268 RGB). It holds the image twice, the document and
@@ -53,6 +57,9 @@ constexpr uint32_t jobTag = Tag("JOB_");
 constexpr uint32_t doneTag = Tag("DONE");
 constexpr uint32_t failTag = Tag("FAIL");
 constexpr uint32_t byeTag = Tag("BYE_");
+// After a JOB_'s pixels: render them, or answer FAIL and wait for the next job.
+constexpr uint32_t keepTag = Tag("KEEP");
+constexpr uint32_t dropTag = Tag("DROP");
 
 // JOB_ flags.
 constexpr uint32_t personAnswersFlag = 1u << 0;  // the person at the display answers the dialog

@@ -53,18 +53,9 @@ INT_PTR WINAPI WatchedDialogBoxParamA(HINSTANCE instance, LPCSTR name, HWND owne
     return dialogEnd;
 }
 
-// The host's requestData, timed: rendering starts when the plug-in asks for
-// the pixels, after its dialog has closed.
-using RequestData = int16_t (*)();
-RequestData hostRequestData = nullptr;
+// When the plug-in asked for the pixels, after its dialog has closed: the
+// start of the rendering.
 LARGE_INTEGER requestedAt{};
-
-int16_t TimedRequestData() {
-    QueryPerformanceCounter(&requestedAt);
-    std::free(workingCopyReserve);
-    workingCopyReserve = nullptr;
-    return hostRequestData();
-}
 
 JobOutcome Failed(std::string message, int32_t resultCode = 0) {
     JobOutcome outcome;
@@ -204,9 +195,11 @@ RenderJob::RenderJob(const renderprotocol::JobHeader& job) : job_(job) {
     // run of this load.
     dialogWatched = testhost::PatchImport(host_.Module(), "user32.dll", "DialogBoxParamA",
                                           reinterpret_cast<const void*>(&WatchedDialogBoxParamA));
-    namespace L = testhost::layout;
-    hostRequestData = reinterpret_cast<RequestData>(host_.Filter().GetPtr(L::requestData));
-    host_.Filter().PutPtr(L::requestData, reinterpret_cast<const void*>(&TimedRequestData));
+    host_.beforeDelivery = [] {
+        QueryPerformanceCounter(&requestedAt);
+        std::free(workingCopyReserve);
+        workingCopyReserve = nullptr;
+    };
 }
 
 size_t RenderJob::Bytes() const {

@@ -110,6 +110,19 @@ int Serve(Channel& channel, bool smallPictures) {
             channel.SendFail(0, "the job's pixels broke off");
             return 1;
         }
+        uint32_t verdict = 0;
+        if (render::ReadExactly(channel.in, &verdict, sizeof verdict) != render::ReadResult::complete) {
+            channel.SendFail(0, "the job broke off after its pixels");
+            return 1;
+        }
+        if (verdict != rp::keepTag && verdict != rp::dropTag) {
+            channel.SendFail(0, "an unknown message arrived where KEEP or DROP was expected");
+            return 1;
+        }
+        if (verdict == rp::dropTag) {
+            if (!channel.SendFail(0, "the front end withdrew the picture")) return 1;
+            continue;
+        }
         if (!held) {
             if (!channel.SendFail(0, "there was not enough memory to hold the picture, " + Describe(job))) return 1;
             continue;

@@ -135,15 +135,19 @@ TEST_F(HostServices, AHostRefusingEveryServiceSurvivesAndIsServedOnceItStops) {
 }
 
 TEST_F(HostServices, AHostRefusingEveryAllocationSurvivesAndIsServedOnceItStops) {
+    // No filter call takes a block of the host's (the run's working copy
+    // comes from the C runtime): refusing every allocation changes no
+    // call's result, and none is asked for.
+    std::vector<int16_t> served;
+    for (int32_t selector : {1, 2, 3, 4, 5}) served.push_back(host.Call(selector, 0));
+    host.Unload();
+    ASSERT_TRUE(host.Load());
     host.refuseAllAllocations = true;
-    for (int32_t selector : {1, 2, 3, 4, 5}) {
-        const int allocCallsBefore = host.allocCalls;
-        const int16_t cell = host.Call(selector, 0);
-        // A call that needed a block and was refused fails into the cell.
-        if (host.allocCalls > allocCallsBefore) {
-            EXPECT_NE(cell, 0) << selector;
-        }
+    for (size_t i = 0; i < served.size(); ++i) {
+        const int32_t selector = static_cast<int32_t>(i) + 1;
+        EXPECT_EQ(host.Call(selector, 0), served[i]) << selector;
     }
+    EXPECT_EQ(host.allocCalls, 0);
     host.refuseAllAllocations = false;
     EXPECT_EQ(host.Call(1, 777), 777);
     host.Unload();

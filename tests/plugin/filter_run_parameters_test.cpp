@@ -12,7 +12,7 @@
 #include "effect/DirectDrops.h"
 #include "plugin/FilterRun.h"
 #include "plugin/ModuleState.h"
-#include "tests/plugin/Delivery.h"
+#include "tests/robust/HostChecks.h"
 #include "testhost/StandInHost.h"
 
 using namespace testhost;
@@ -98,7 +98,7 @@ TEST_F(InProcessRun, DialogAnswers) {
         EXPECT_EQ(dropAmount, c.storedAmount);
         EXPECT_EQ(dropSize, c.storedSize);
         if (c.renders) {
-            EXPECT_EQ(host.Delivered().storage, runtest::RenderedByReference(host, c.storedAmount, c.storedSize));
+            EXPECT_EQ(host.Delivered().storage, robust::ReferenceRendering(host, c.storedAmount, c.storedSize));
         }
 
         // The next Start shows what this one stored, refused or not.

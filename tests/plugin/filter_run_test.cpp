@@ -40,14 +40,6 @@ struct Case {
 // A host whose address space is used up right after it has delivered: the
 // run's working copy cannot be had from the heap.
 runtest::AddressSpaceFilled addressSpace;
-using RequestData = int16_t (*)();
-RequestData hostDelivery = nullptr;
-
-int16_t DeliverThenFillAddressSpace() {
-    const int16_t code = hostDelivery();
-    addressSpace.Fill();
-    return code;
-}
 
 // The same, but room is left for the working copy alone: the run has its
 // copy, and no thread of its own can be started.
@@ -55,9 +47,8 @@ bool threadsCouldStart = false;
 
 DWORD WINAPI ProbeThread(void*) { return 0; }
 
-int16_t DeliverThenLeaveRoomForTheCopyOnly() {
-    const int16_t code = hostDelivery();
-    const size_t copyBytes = StandInHost::Active()->Delivered().Size();
+void LeaveRoomForTheCopyOnly(StandInHost& host) {
+    const size_t copyBytes = host.Delivered().Size();
     const size_t granule = 65536;
     void* room = VirtualAlloc(nullptr, (copyBytes + 4096 + granule - 1) / granule * granule, MEM_RESERVE, PAGE_NOACCESS);
     addressSpace.Fill();
@@ -68,13 +59,13 @@ int16_t DeliverThenLeaveRoomForTheCopyOnly() {
         CloseHandle(probe);
     }
     if (room) VirtualFree(room, 0, MEM_RELEASE);
-    return code;
 }
 
 void FillAddressSpaceAfterDelivery(StandInHost& host, bool roomForTheCopy = false) {
-    hostDelivery = reinterpret_cast<RequestData>(host.Filter().GetPtr(L::requestData));
-    host.Filter().PutPtr(L::requestData, roomForTheCopy ? reinterpret_cast<const void*>(&DeliverThenLeaveRoomForTheCopyOnly)
-                                                        : reinterpret_cast<const void*>(&DeliverThenFillAddressSpace));
+    host.afterDelivery = [&host, roomForTheCopy](int16_t) {
+        if (roomForTheCopy) LeaveRoomForTheCopyOnly(host);
+        else addressSpace.Fill();
+    };
 }
 
 Fault AsFault(const Case& c) {

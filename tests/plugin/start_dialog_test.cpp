@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/plugin/Delivery.h"
+#include "tests/robust/HostChecks.h"
 #include "testhost/DialogAnswerer.h"
 #include "testhost/StandInHost.h"
 
@@ -107,8 +107,8 @@ TEST(StartWithDialog, RendersWhatTheUserConfirms) {
         if (c.amount) {
             EXPECT_EQ(result, 0);
             ASSERT_EQ(host.requestDataCalls, 1);
-            const std::vector<uint8_t> expected = runtest::RenderedByReference(host, c.amount, c.size);
-            EXPECT_NE(expected, runtest::AsDelivered(host)) << "the drops change the picture";
+            const std::vector<uint8_t> expected = robust::ReferenceRendering(host, c.amount, c.size);
+            EXPECT_NE(expected, host.Delivered().storageAsDelivered) << "the drops change the picture";
             EXPECT_TRUE(host.Delivered().storage == expected)
                 << "pixels differ from the reference engine's at " << c.amount << "/" << c.size;
         } else {

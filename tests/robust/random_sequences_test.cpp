@@ -87,8 +87,6 @@ public:
 
     void Run() {
         ASSERT_TRUE(host_.Load());
-        savedRequestData_ = host_.Filter().GetPtr(L::requestData);
-        savedCancelTest_ = host_.Filter().GetPtr(L::cancelTest);
         const int32_t w = rng_.Int(1, 40), h = rng_.Int(1, 30), p = rng_.Int(1, 5);
         host_.SetDocument(Document::Pattern(w, h, p));
         for (size_t i = 0; i < layout::hostFilterBlockSize; ++i)
@@ -155,9 +153,8 @@ private:
             f.Put16(L::tileWidth, rng_.Chance(0.15) ? 0 : static_cast<int16_t>(rng_.Int(-3, 512)));
         }
         if (rng_.Chance(0.2)) requestDataPresent_ = !rng_.Chance(0.2);
-        f.PutPtr(L::requestData, requestDataPresent_ ? savedRequestData_ : nullptr);
         if (rng_.Chance(0.2)) cancelTestPresent_ = !rng_.Chance(0.2);
-        f.PutPtr(L::cancelTest, cancelTestPresent_ ? savedCancelTest_ : nullptr);
+        host_.OfferHostFunctions(requestDataPresent_, cancelTestPresent_);
         host_.cancelAnswer = rng_.Chance(0.1) ? static_cast<uint8_t>(rng_.Int(1, 255)) : 0;
         if (rng_.Chance(0.3)) {
             const int16_t planes[] = {-2, -1, 0, 1, 2, 3, 4, 5, 6, 255, 1000, INT16_MIN};
@@ -322,8 +319,6 @@ private:
     StandInHost host_;
     uint32_t state_ = 1;
     bool requestDataPresent_ = true, cancelTestPresent_ = true;
-    void* savedRequestData_ = nullptr;
-    void* savedCancelTest_ = nullptr;
 };
 
 }  // namespace

@@ -38,9 +38,8 @@ differing() { compare -metric AE -fuzz 15% "$1" "$2" null: 2>&1 | cut -d' ' -f1;
 # Whether two pictures hold the same pixels, every sample exactly.
 identical() { [ "$(picture differ "$1" "$2")" = 0 ]; }
 
-# From here on the command's server is fake_server.py (FAKE_SERVER says how
-# it goes wrong) in place of the server's Wine run, with a prefix of its own
-# that needs no preparing.
+# Has the front end run fake_server.py (its path in $fake) instead of the
+# server under Wine, in a prefix of its own; FAKE_SERVER says how it goes wrong.
 use_fake_server() {
   fake=$(dirname "$(readlink -f "${BASH_SOURCE[0]}")")/fake_server.py
   cat >fake-wine-run <<SPY

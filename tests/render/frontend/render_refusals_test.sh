@@ -32,6 +32,17 @@ vips bandjoin_const rgb.png five.tif "100 100"
 # A header of 20000 x 15000 RGB pixels (900 MB): refused from the header alone.
 printf 'P6\n20000 15000\n255\n' >huge.ppm
 head -c 1000 /dev/zero >>huge.ppm
+# Files that are not regular: opening a named pipe would wait for a writer.
+mkfifo fifo.png
+python3 -c 'import socket, sys; socket.socket(socket.AF_UNIX).bind(sys.argv[1])' socket.png
+mkdir folder.png
+ln -s nowhere/wet.png dangling.png
+# Names one byte longer than the file system takes: given, and made from
+# an input's name.
+longest=$(getconf NAME_MAX .)
+long=$(printf 'n%.0s' $(seq $((longest - 3)))).png
+grows=$(printf 'd%.0s' $(seq $((longest - 8))))
+cp rgb.png "$grows.png"
 find . -type f ! -name wine-spy ! -name before.md5 -print0 | xargs -0 md5sum >before.md5
 
 # name | arguments | exit status | what stderr says
@@ -79,6 +90,14 @@ cases=(
   "-o onto a symbolic link to the input|-o symlink.png rgb.png|2|cannot write symlink.png: it is the input rgb.png"
   "a result onto another input|--out-dir . rgb.png rgb-rain.png|2|cannot write ./rgb-rain.png: it is the input rgb-rain.png"
   "two results onto one file|--out-dir folder rgb.png sub/rgb.png|2|rgb.png and sub/rgb.png would both be written to folder/rgb-rain.png"
+  "a named pipe as input|fifo.png|1|fifo.png: is a named pipe (FIFO), not a picture"
+  "a device as input|/dev/null|1|/dev/null: is a character device, not a picture"
+  "a socket as input|socket.png|1|socket.png: is a socket, not a picture"
+  "-o onto a named pipe|-o fifo.png rgb.png|2|cannot write fifo.png: it is a named pipe (FIFO); a result replaces only a regular file"
+  "-o onto a folder|-o folder.png rgb.png|2|cannot write folder.png: it is a folder"
+  "-o onto a link that leads nowhere|-o dangling.png rgb.png|2|cannot write dangling.png: it is a symbolic link to nowhere/wet.png, which is not there"
+  "a result's name too long|-o $long rgb.png|2|cannot write $long: its name is $((longest + 1)) bytes long, and the file system there takes at most $longest"
+  "a default result's name too long|$grows.png|2|/$grows-rain.png: its name is $((longest + 1)) bytes long"
 )
 for c in "${cases[@]}"; do
   IFS='|' read -r name args code message <<<"$c"
@@ -98,11 +117,12 @@ for c in "${cases[@]}"; do
   rm -rf out
 done
 
-# A batch of refused pictures says each one, then the summary, and starts nothing.
-render missing.png cut.jpg text.png
+# A batch of refused pictures says each one, then the summary, and starts
+# nothing; a named pipe among them is refused like the others.
+render missing.png cut.jpg fifo.png text.png
 [ "$status" = 1 ] || fail "batch of refusals: exit $status"
-[ "$(cut -d' ' -f2 err | tr '\n' ' ')" = "[1/3] [2/3] [3/3] " ] || fail "batch of refusals: said '$(cat err)'"
-[ "$(cat said)" = "0 of 3 pictures written; 3 failed: missing.png cut.jpg text.png" ] ||
+[ "$(cut -d' ' -f2 err | tr '\n' ' ')" = "[1/4] [2/4] [3/4] [4/4] " ] || fail "batch of refusals: said '$(cat err)'"
+[ "$(cat said)" = "0 of 4 pictures written; 4 failed: missing.png cut.jpg fifo.png text.png" ] ||
   fail "batch of refusals: summary '$(cat said)'"
 [ ! -e "wine was started" ] || fail "batch of refusals: Wine was started"
 

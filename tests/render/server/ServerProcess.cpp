@@ -79,10 +79,12 @@ bool ServerProcess::Offer(const void* bytes, size_t size) {
     return toServer_ && render::WriteAll(toServer_, bytes, size);
 }
 
-void ServerProcess::SendJob(const rp::JobHeader& job, const std::vector<uint8_t>& pixels) {
+void ServerProcess::SendJob(const rp::JobHeader& job, const std::vector<uint8_t>& pixels, uint32_t verdict) {
+    QueryPerformanceCounter(&jobSentAt_);
     SendTag(rp::jobTag);
     Send(&job, sizeof job);
     Send(pixels.data(), pixels.size());
+    SendTag(verdict);
 }
 
 bool ServerProcess::ReadExactly(void* bytes, size_t size) {
@@ -92,6 +94,11 @@ bool ServerProcess::ReadExactly(void* bytes, size_t size) {
 Reply ServerProcess::Read() {
     Reply r;
     if (!ReadExactly(&r.tag, sizeof r.tag)) return Reply{};
+    LARGE_INTEGER now, frequency;
+    QueryPerformanceCounter(&now);
+    QueryPerformanceFrequency(&frequency);
+    r.millisecondsSinceJob =
+        1000.0 * static_cast<double>(now.QuadPart - jobSentAt_.QuadPart) / static_cast<double>(frequency.QuadPart);
     bool whole = true;
     if (r.tag == rp::helloTag) {
         whole = ReadExactly(&r.hello, sizeof r.hello);

@@ -19,6 +19,9 @@ struct Reply {
     renderprotocol::FailHeader fail{};
     std::vector<uint8_t> pixels;  // DONE
     std::string text;             // FAIL
+    // From the start of the last SendJob to this reply's first byte, on the
+    // clock the server times its Start with: the server's Start lies within.
+    double millisecondsSinceJob = 0;
 };
 
 class ServerProcess {
@@ -36,7 +39,9 @@ public:
     // As Send, for bytes the server may refuse to read: false once it has
     // stopped reading (it answers a malformed message and ends).
     bool Offer(const void* bytes, size_t size);
-    void SendJob(const renderprotocol::JobHeader& job, const std::vector<uint8_t>& pixels);
+    // JOB_, its header and pixels, and the tag after them (KEEP: render them).
+    void SendJob(const renderprotocol::JobHeader& job, const std::vector<uint8_t>& pixels,
+                 uint32_t verdict = renderprotocol::keepTag);
     // Reads one message; pixels and text are read whole for DONE and FAIL.
     Reply Read();
     // Reads exactly `size` bytes; false when the server's output ended first.
@@ -49,6 +54,7 @@ private:
     HANDLE process_ = nullptr;
     DWORD id_ = 0;
     HANDLE toServer_ = nullptr, fromServer_ = nullptr;
+    LARGE_INTEGER jobSentAt_{};
 };
 
 // A job with the pixels of the stand-in host's pattern.

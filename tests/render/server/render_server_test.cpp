@@ -26,7 +26,7 @@ constexpr int amountItem = 1000, sizeItem = 1001, okItem = 1002, cancelItem = 10
 void ExpectHello(ServerProcess& server) {
     const Reply hello = server.Read();
     ASSERT_EQ(hello.tag, rp::helloTag);
-    EXPECT_EQ(hello.hello.protocolVersion, 2u);
+    EXPECT_EQ(hello.hello.protocolVersion, 3u);
     EXPECT_EQ(hello.hello.reserved, 0u);
     EXPECT_EQ(hello.hello.maxImageBytes, rp::maxImageBytes);
 }
@@ -36,8 +36,9 @@ Reply Render(ServerProcess& server, const PatternJob& job) {
     return server.Read();
 }
 
-// Done with the values the dialog held, the job's size, a Start that took at
-// least its rendering, and pixels that differ from those sent.
+// Done with the values the dialog held, the job's size, the times of a Start
+// that lay within the job's round trip and of a rendering that began in that
+// Start, and pixels that differ from those sent.
 void ExpectDone(const Reply& r, const PatternJob& job, int32_t amount, int32_t size) {
     ASSERT_EQ(r.tag, rp::doneTag) << r.text;
     EXPECT_EQ(r.done.width, job.header.width);
@@ -45,8 +46,9 @@ void ExpectDone(const Reply& r, const PatternJob& job, int32_t amount, int32_t s
     EXPECT_EQ(r.done.planes, job.header.planes);
     EXPECT_EQ(r.done.amount, amount);
     EXPECT_EQ(r.done.size, size);
-    EXPECT_GT(r.done.renderMilliseconds, 0.0);
-    EXPECT_GE(r.done.startMilliseconds, r.done.renderMilliseconds);
+    EXPECT_GE(r.done.renderMilliseconds, 0.0);
+    EXPECT_LE(r.done.renderMilliseconds, r.done.startMilliseconds) << "the delivery was not this Start's";
+    EXPECT_LE(r.done.startMilliseconds, r.millisecondsSinceJob) << "a Start longer than the job took";
     EXPECT_NE(r.pixels, job.pixels) << "nothing was rendered";
 }
 
@@ -206,6 +208,22 @@ TEST(RenderServer, AFailedJobIsAnsweredAndTheBatchGoesOn) {
     }
 }
 
+// Pixels the front end withdraws after sending them (their file turned out
+// damaged) are not rendered: the job is answered and the next renders.
+TEST(RenderServer, AWithdrawnJobIsAnsweredAndTheBatchGoesOn) {
+    ServerProcess server;
+    ExpectHello(server);
+    const PatternJob job = MakeJob(40, 30, 3);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        server.SendJob(job.header, job.pixels, rp::dropTag);
+        const Reply withdrawn = server.Read();
+        ExpectFail(withdrawn, "withdrew");
+        EXPECT_EQ(withdrawn.fail.resultCode, 0);
+        ExpectDone(Render(server, job), job, 40, 20);
+    }
+}
+
 // With the flag set nothing is typed or pressed: what the person confirms
 // renders, and a cancelled dialog renders nothing.
 TEST(RenderServer, ThePersonAtTheDisplayAnswersWhenAsked) {
@@ -326,12 +344,16 @@ TEST(RenderServer, AMalformedMessageIsAnsweredAndEndsTheServer) {
          false},
         {"header cut short", rp::jobTag, {8, 8, 3, 0, 0, 0, 0}, 10, true},
         {"pixels cut short", rp::jobTag, {8, 8, 3, 0, 0, 0, 0}, sizeof(rp::JobHeader) + 100, true},
+        {"no KEEP or DROP after the pixels", rp::jobTag, {8, 8, 3, 0, 0, 0, 0}, sizeof(rp::JobHeader) + 8 * 8 * 3,
+         true},
+        {"an unknown tag after the pixels", rp::jobTag, {8, 8, 3, 0, 0, 0, 0},
+         sizeof(rp::JobHeader) + 8 * 8 * 3 + 4, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ServerProcess server;
         ExpectHello(server);
-        std::vector<uint8_t> message(sizeof c.job + 8 * 8 * 3, 0x55);
+        std::vector<uint8_t> message(sizeof c.job + 8 * 8 * 3 + 4, 0x55);  // the pixels, then no known tag
         std::memcpy(message.data(), &c.job, sizeof c.job);
         server.SendTag(c.tag);
         // The server may answer a malformed tag or header before the rest
@@ -367,6 +389,7 @@ TEST(RenderServer, APictureOfTheLimitRenders) {
         for (size_t k = 0; k < chunk; ++k) bytes[k] = sample(at + k);
         server.Send(bytes.data(), chunk);
     }
+    server.SendTag(rp::keepTag);
     uint32_t tag = 0;
     ASSERT_TRUE(server.ReadExactly(&tag, sizeof tag));
     if (tag == rp::failTag) {

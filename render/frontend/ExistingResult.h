@@ -1,0 +1,26 @@
+#pragma once
+// What a result does to a file already where it goes, decided once here:
+//  - a regular file you may write is replaced whole, by renaming the
+//    complete result onto it; the new file keeps its permission bits and,
+//    where the system lets you (as root, or a group you are in), its owner
+//    and group. Its other hard links keep the old picture, as after mv.
+//  - a symbolic link is written through, as `cp` and the shell's `>` do:
+//    the file it leads to is replaced (as above) and the link stays. A link
+//    that leads nowhere is refused, as `cp` refuses it: the file it would
+//    make may lie anywhere.
+//  - a regular file you may not write, a folder, a named pipe, a device
+//    or a socket is refused, before any work.
+#include <string>
+
+namespace frontend {
+
+// The file a result named `path` is written to: `path`, or the file the
+// symbolic link there leads to. False with `problem` (after "cannot write
+// PATH: ") when the result may not go there.
+bool ResultFile(const std::string& path, std::string& file, std::string& problem);
+
+// Gives the new file `fd`, about to replace `file`, what it keeps of it;
+// nothing when `file` is not there.
+void KeepReplacedAttributes(int fd, const std::string& file);
+
+}  // namespace frontend

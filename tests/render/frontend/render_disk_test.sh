@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# File systems at their limits, small ones of the test's own: a full disk
+# names the result and gives the system's own words, leaves no hidden file
+# and keeps the file it would have replaced, and a batch goes on past it; a
+# read-only file system is refused before any rendering. The file systems
+# are tmpfs mounted in a mount namespace of the test's own, so that they go
+# with it however it ends; that needs root, and the test is skipped without.
+if [ -z "${OMBREL_DISK_TEST_NAMESPACE:-}" ]; then
+  if [ "$(id -u)" = 0 ] && unshare --mount --propagation private true 2>/dev/null; then
+    OMBREL_DISK_TEST_NAMESPACE=1 exec unshare --mount --propagation private "$0" "$@"
+  fi
+  echo "render_disk_test: skipped: its file systems need root to be mounted"
+  exit 77
+fi
+source "$(dirname "$0")/lib.sh"
+
+picture make small.png 64 48
+cp small.png small2.png
+# Noise does not compress: its result is far larger than the disk.
+convert -seed 1 -size 600x400 xc: +noise Random noise.png
+mkdir disk
+disk=$work/disk
+
+# name | mount options | what is on the disk before, then ro to make it read-only | arguments | exit status | what stderr says
+cases=(
+  "a full disk|size=300k||-o $disk/wet.png noise.png|1|noise.png: cannot write $disk/wet.png: No space left on device"
+  "a full disk, replacing a result|size=300k|wet.png|-o $disk/wet.png noise.png|1|noise.png: cannot write $disk/wet.png: No space left on device"
+  "a batch on a full disk|size=300k||--out-dir $disk small.png noise.png small2.png|1|[2/3] noise.png: cannot write $disk/noise-rain.png: No space left on device"
+  "a read-only file system|size=300k,ro||-o $disk/wet.png small.png|2|cannot write $disk/wet.png: the folder $disk is not writable: Read-only file system"
+  "a read-only file system, replacing a result|size=300k|wet.png ro|-o $disk/wet.png small.png|2|cannot write $disk/wet.png: the file there may not be replaced: Read-only file system"
+)
+for c in "${cases[@]}"; do
+  IFS='|' read -r name options before args code message <<<"$c"
+  mount -t tmpfs -o "$options" tmpfs "$disk" || { fail "$name: cannot mount a tmpfs"; continue; }
+  for step in $before; do
+    if [ "$step" = ro ]; then mount -o remount,ro "$disk"; else cp small.png "$disk/$step"; fi
+  done
+  kept=$(cd "$disk" && md5sum -- * 2>/dev/null)
+  # shellcheck disable=SC2086
+  render $args
+  [ "$status" = "$code" ] || fail "$name: exit $status, not $code ($(cat err))"
+  grep -qxF -- "$(basename "$frontend"): $message" err || fail "$name: said '$(cat err)'"
+  [ -z "$(find "$disk" -name '.*.ombrel-*')" ] || fail "$name: left $(find "$disk" -name '.*.ombrel-*')"
+  [ -z "$kept" ] || [ "$(cd "$disk" && md5sum -- $(awk '{print $2}' <<<"$kept"))" = "$kept" ] ||
+    fail "$name: a file that was there changed"
+  case $name in
+    "a batch"*)
+      [ -f "$disk/small-rain.png" ] && [ -f "$disk/small2-rain.png" ] ||
+        fail "$name: the pictures that fit were not written ($(ls "$disk"))" ;;
+  esac
+  umount "$disk" || fail "$name: cannot unmount the tmpfs"
+done
+
+finish
