@@ -20,20 +20,8 @@ picture make rgb.png 96 64
 picture make rgba.png 64 96 4
 convert rgb.png -quality 90 photo.jpg
 head -c 300 rgb.png >cut.png
-# Complete in structure, one byte of its pixel data flipped: it fails only
-# when it is decoded, on the server's turn.
-python3 - <<'PY'
-import struct
-data = bytearray(open("rgb.png", "rb").read())
-at = 8
-while at < len(data):
-    length, kind = struct.unpack(">I4s", data[at:at + 8])
-    if kind == b"IDAT":
-        data[at + 8 + length // 2] ^= 0xFF
-        break
-    at += 12 + length
-open("damaged.png", "wb").write(data)
-PY
+# It fails only when it is decoded, on its server's turn.
+damaged_png rgb.png damaged.png
 inputs=(big.png gray.png cut.png graya.png damaged.png rgb.png rgba.png photo.jpg)
 
 # What a run said, its times left out.
