@@ -13,6 +13,7 @@
 #include "render/frontend/InOrder.h"
 #include "render/frontend/JobSender.h"
 #include "render/frontend/LibraryTurns.h"
+#include "render/frontend/ShownName.h"
 #include "render/frontend/TempFiles.h"
 #include "render/frontend/Trace.h"
 #include "render/protocol/RenderProtocol.h"
@@ -146,7 +147,7 @@ struct Shared {
     }
     void Problem(const std::string& text) {
         std::lock_guard<std::mutex> hold(lock);
-        if (problems.insert(text).second) report.Problem(text);
+        if (problems.insert(text).second) Say(text);
     }
 };
 
@@ -282,6 +283,7 @@ bool Receive(const Sent& sent, ServerLink& link, Shared& shared, bool& linkUp) {
         problem.clear();
         notes = sent.notes;
         temp = std::make_shared<TempFile>(job.target.file, problem);
+        if (temp->Opened()) Trace("writing", job.index);
         return temp->Opened() && WritePicture(pixels, sent.metadata, job.target.format, line.quality,
                                               temp->Descriptor(), notes, problem);
     };
@@ -301,23 +303,24 @@ bool Receive(const Sent& sent, ServerLink& link, Shared& shared, bool& linkUp) {
         const LibraryTurns::Alone alone;
         encoded = encode();
     }
-    if (!encoded) return failed("cannot write " + job.target.path + ": " + problem);
+    if (!encoded) return failed("cannot write " + ShownName(job.target.path) + ": " + problem);
     const int planes = int(done.planes);
-    const std::string said = job.input + " -> " + job.target.path + ": " + std::to_string(done.width) + " x " +
-                             std::to_string(done.height) + " pixels, " + std::to_string(planes) + " plane" +
-                             (planes == 1 ? "" : "s") + "; amount " + std::to_string(done.amount) + ", size " +
-                             std::to_string(done.size) + PatternNote(line, job.index, done) + "; Start took " +
+    const std::string said = ShownName(job.input) + " -> " + ShownName(job.target.path) + ": " +
+                             std::to_string(done.width) + " x " + std::to_string(done.height) + " pixels, " +
+                             std::to_string(planes) + " plane" + (planes == 1 ? "" : "s") + "; amount " +
+                             std::to_string(done.amount) + ", size " + std::to_string(done.size) +
+                             PatternNote(line, job.index, done) + "; Start took " +
                              Milliseconds(done.startMilliseconds) + ", " + Milliseconds(done.renderMilliseconds) +
                              " of it rendering" + notes;
     Report& report = shared.report;
+    // Put in place with its line, in its turn.
     shared.order.Say(sent.position, [&job, &report, temp, said] {
         std::string why;
-        if (!temp->Commit(why)) {
-            report.Failed(job.index, job.input, "cannot write " + job.target.path + ": " + why);
+        if (!report.Written(job.index, [&] { return temp->Commit(why); }, said)) {
+            report.Failed(job.index, job.input, "cannot write " + ShownName(job.target.path) + ": " + why);
             return;
         }
         Trace("result written", job.index);
-        report.Written(job.index, said);
     });
     return true;
 }
