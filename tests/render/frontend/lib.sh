@@ -60,7 +60,10 @@ identical() { [ "$(picture differ "$1" "$2")" = 0 ]; }
 # Has the front end run fake_server.py (its path in $fake) instead of the
 # server under Wine, in a prefix of its own; FAKE_SERVER says how it goes wrong.
 use_fake_server() {
-  fake=$(dirname "$(readlink -f "${BASH_SOURCE[0]}")")/fake_server.py
+  # A copy in the test's own folder: its path names this test's fakes
+  # alone, not those of another test running at the same time.
+  fake=$work/fake_server.py
+  cp "$(dirname "$(readlink -f "${BASH_SOURCE[0]}")")/fake_server.py" "$fake"
   cat >fake-wine-run <<SPY
 #!/usr/bin/env bash
 # wine-run --prefix PREFIX ...: the preparation succeeds, the server is the fake.
