@@ -62,7 +62,10 @@ bool CheckFile(const std::string& path, std::string& problem) {
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         const int e = errno;
-        if (e == ENOENT) problem = "no such file";
+        struct stat link;
+        if (e == ENOENT && lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode))
+            problem = "is a symbolic link to " + WhereLinkLeads(path) + ", which is not there";
+        else if (e == ENOENT) problem = "no such file";
         else if (e == EACCES) problem = "cannot be read: permission denied";
         else problem = std::string("cannot be opened: ") + std::strerror(e);
         return false;

@@ -59,7 +59,7 @@ cases=(
   "unwritable extension|-o wet.bmp rgb.png|2|cannot write wet.bmp: it writes .png, .jpg, .jpeg, .tif, .tiff and .webp, chosen by the output's extension"
   "no extension|-o wet rgb.png|2|cannot write wet: it writes .png, .jpg"
   "no folder for -o|-o nowhere/wet.png rgb.png|2|cannot write nowhere/wet.png: no folder nowhere"
-  "output is a folder|-o folder rgb.png|2|cannot write folder: it writes"
+  "output is a folder|-o folder rgb.png|2|cannot write folder: it is a folder (-o names a file; for results in a folder give --out-dir folder)"
   "--out-dir missing|--out-dir nowhere rgb.png|2|--out-dir nowhere: no such folder"
   "-o given twice|-o a.png -o b.png rgb.png|2|-o is given twice"
   "-o with --out-dir|-o a.png --out-dir folder rgb.png|2|give -o for one input or --out-dir for any number, not both"
@@ -93,6 +93,9 @@ cases=(
   "-o onto a named pipe|-o fifo.png rgb.png|2|cannot write fifo.png: it is a named pipe (FIFO); a result replaces only a regular file"
   "-o onto a folder|-o folder.png rgb.png|2|cannot write folder.png: it is a folder"
   "-o onto a link that leads nowhere|-o dangling.png rgb.png|2|cannot write dangling.png: it is a symbolic link to nowhere/wet.png, which is not there"
+  "a link that leads nowhere as input|dangling.png|1|dangling.png: is a symbolic link to nowhere/wet.png, which is not there"
+  "--out-dir ending in a slash|--out-dir ./ rgb.png rgb-rain.png|2|: cannot write ./rgb-rain.png: it is the input"
+  "--out-dir ending in slashes|--out-dir sub// rgb.png sub/rgb.png|2|rgb.png and sub/rgb.png would both be written to sub/rgb-rain.png"
   "a result's name too long|-o $long rgb.png|2|cannot write $long: its name is $((longest + 1)) bytes long, and the file system there takes at most $longest"
   "a default result's name too long|$grows.png|2|/$grows-rain.png: its name is $((longest + 1)) bytes long"
 )
