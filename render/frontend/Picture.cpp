@@ -237,6 +237,7 @@ bool DecodePicture(const std::string& path, const PixelsTo& to, Metadata& metada
         CopyBlob(image, VIPS_META_ICC_NAME, metadata.icc);
         CopyBlob(image, VIPS_META_EXIF_NAME, metadata.exif);
         CopyBlob(image, VIPS_META_XMP_NAME, metadata.xmp);
+        CopyBlob(image, VIPS_META_IPTC_NAME, metadata.iptc);
         metadata.xres = image.xres();
         metadata.yres = image.yres();
 
@@ -280,6 +281,10 @@ bool WritePicture(const ArrivingPixels& pixels, const Metadata& input, OutputFor
         SetBlob(image, VIPS_META_ICC_NAME, metadata.icc);
         SetBlob(image, VIPS_META_EXIF_NAME, metadata.exif);
         SetBlob(image, VIPS_META_XMP_NAME, metadata.xmp);
+        // libvips writes IPTC well into JPEG alone: its PNG and WebP writers
+        // leave it out, and its TIFF writer pads the record with bytes that
+        // readers take for a broken tag.
+        if (format == OutputFormat::jpeg) SetBlob(image, VIPS_META_IPTC_NAME, metadata.iptc);
         // Upright now, so every orientation tag written says so.
         image.set(VIPS_META_ORIENTATION, 1);
 
