@@ -2,8 +2,10 @@
 # says how Ombrel's Windows programs run under Wine.
 #   ombrel_wine_env BUILD_DIR
 # Every build tree has its own 32-bit prefix, BUILD_DIR/wineprefix, made on
-# first use. Wine stays quiet unless WINEDEBUG asks for a channel, and does
-# not offer to install Mono or Gecko into a fresh prefix.
+# first use. Wine stays quiet unless WINEDEBUG asks for a channel, does not
+# offer to install Mono or Gecko into a fresh prefix, and keeps out of the
+# user's home: no menu entries, desktop files or MIME types of the prefix's
+# programs (winemenubuilder is never run).
 ombrel_wine_env() {
   ombrel_wine_prefix_env "$(cd "$1" && pwd)/wineprefix"
 }
@@ -15,7 +17,7 @@ ombrel_wine_prefix_env() {
   OMBREL_WINEPREFIX=$1
   export OMBREL_WINEPREFIX WINEPREFIX=$OMBREL_WINEPREFIX WINEARCH=win32
   export WINEDEBUG=${WINEDEBUG:--all}
-  export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
+  export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=;winemenubuilder.exe=d}
 }
 
 # The build tree that holds FILE: the nearest folder above it with a CMake

@@ -8,6 +8,7 @@
 
 #include "render/frontend/ArrivingPixels.h"
 #include "render/frontend/JobSender.h"
+#include "render/frontend/ShownName.h"
 #include "render/frontend/TempFiles.h"
 #include "render/frontend/Trace.h"
 #include "render/protocol/RenderProtocol.h"
@@ -222,6 +223,7 @@ bool Receive(const Sent& sent, ServerLink& link, const CommandLine& line, Report
     });
     std::string problem, notes = sent.notes;
     TempFile temp(job.target.file, problem);
+    if (temp.Opened()) Trace("writing", job.index);
     const bool encoded = temp.Opened() && WritePicture(pixels, sent.metadata, job.target.format, line.quality,
                                                        temp.Descriptor(), notes, problem);
     reader.join();
@@ -230,18 +232,19 @@ bool Receive(const Sent& sent, ServerLink& link, const CommandLine& line, Report
         report.Failed(job.index, job.input, link.WhyStopped());
         return false;
     }
-    if (!encoded || !temp.Commit(problem)) {
-        report.Failed(job.index, job.input, "cannot write " + job.target.path + ": " + problem);
+    const int planes = int(done.planes);
+    const std::string said = ShownName(job.input) + " -> " + ShownName(job.target.path) + ": " +
+                             std::to_string(done.width) + " x " + std::to_string(done.height) + " pixels, " +
+                             std::to_string(planes) + " plane" + (planes == 1 ? "" : "s") + "; amount " +
+                             std::to_string(done.amount) + ", size " + std::to_string(done.size) +
+                             PatternNote(line, job.index, done) + "; Start took " +
+                             Milliseconds(done.startMilliseconds) + ", " + Milliseconds(done.renderMilliseconds) +
+                             " of it rendering" + notes;
+    if (!encoded || !report.Written(job.index, [&] { return temp.Commit(problem); }, said)) {
+        report.Failed(job.index, job.input, "cannot write " + ShownName(job.target.path) + ": " + problem);
         return false;
     }
     Trace("result written", job.index);
-    const int planes = int(done.planes);
-    report.Written(job.index, job.input + " -> " + job.target.path + ": " + std::to_string(done.width) + " x " +
-                                  std::to_string(done.height) + " pixels, " + std::to_string(planes) + " plane" +
-                                  (planes == 1 ? "" : "s") + "; amount " + std::to_string(done.amount) +
-                                  ", size " + std::to_string(done.size) + PatternNote(line, job.index, done) +
-                                  "; Start took " + Milliseconds(done.startMilliseconds) + ", " +
-                                  Milliseconds(done.renderMilliseconds) + " of it rendering" + notes);
     return true;
 }
 
@@ -277,7 +280,7 @@ void RenderJobs(const std::vector<Job>& jobs, const CommandLine& line, ServerLin
     if (!linkUp) {
         link.Stop();
         greeting.Set(false);
-        report.Problem(whyNot);
+        Say(whyNot);
     }
 
     for (size_t i = 0; i < jobs.size(); ++i, finished.One()) {

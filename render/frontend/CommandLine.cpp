@@ -60,6 +60,8 @@ const std::string& UsageText() {
            "  --interactive   you answer the parameters dialog at your display\n"
            "  --about         shows the plug-in's about box at your display\n"
            "  --help          this text\n"
+           "  --              ends the options: every argument after it is an input\n"
+           "                  (for a file whose name begins with -)\n"
            "\n"
            "Reads what libvips reads (PNG, JPEG, TIFF, WebP, GIF's first frame, PNM and\n"
            "more); writes .png, .jpg/.jpeg, .tif/.tiff and .webp. EXT is the input's own\n"
@@ -69,7 +71,9 @@ const std::string& UsageText() {
            "replaced, the link stays). A link that leads nowhere, a folder, a named pipe,\n"
            "a device or a socket is refused before any work.\n"
            "Exit status: 0 when every result was written, 1 when any failed, 2 for a\n"
-           "command line that cannot be run, 130/143 when interrupted.\n";
+           "command line that cannot be run, 128 + the signal when stopped by one\n"
+           "(129 SIGHUP, 130 SIGINT, 131 SIGQUIT, 143 SIGTERM). Ctrl-Z suspends the\n"
+           "command with its server; fg resumes both.\n";
     return text;
 }
 
@@ -97,12 +101,15 @@ bool ParseCommandLine(int argc, char** argv, CommandLine& line, std::string& pro
                 hasInlineValue = true;
             }
         }
+        // An option after it is not its value: "--out-dir --amount 5" lacks the folder.
         const auto value = [&](std::string& out) {
             if (hasInlineValue) {
                 out = inlineValue;
                 return true;
             }
             if (i + 1 >= argc) return false;
+            const std::string next = argv[i + 1];
+            if (next.compare(0, 2, "--") == 0 || next == "-o" || next == "-h") return false;
             out = argv[++i];
             return true;
         };

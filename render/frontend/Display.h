@@ -4,8 +4,9 @@
 // of the prefix lives on the display it started on, and programs of the
 // prefix on another display fail with X errors). So the commands of one
 // checkout share one private Xvfb per render prefix: the first that needs it
-// starts it, each holds a shared lock on it while it runs, and the last to
-// leave stops it by its process id. A dialog for the person at the display
+// starts it, each holds a shared lock on it while it runs, and a watcher
+// started with it stops it by its process id once no command holds the
+// lock (also when the commands were killed outright). A dialog for the person at the display
 // (--interactive, --about) takes the prefix alone, on the person's display,
 // and waits for the commands rendering on the Xvfb to end.
 #include <sys/types.h>
@@ -17,6 +18,8 @@
 namespace frontend {
 
 bool DisplayOpens(const std::string& name);
+// The person's display in DISPLAY, if it opens; else false with `problem`.
+bool PersonsDisplay(std::string& display, std::string& problem);
 
 class DisplayLease {
 public:
@@ -29,7 +32,7 @@ public:
     bool Shared(std::string& display, std::string& problem);
     // The person's display in DISPLAY, with the prefix to this command alone.
     bool Personal(std::string& display, std::string& problem);
-    // Lets go of the display; the last command on the shared Xvfb stops it.
+    // Lets go of the display.
     void Release();
 
 private:
@@ -38,7 +41,8 @@ private:
     bool shared_ = false;
 };
 
-// For the signal handler's thread: releases the lease in use, if any.
+// For the signal handler's thread: releases the person's display, once the
+// prefix's Wine has left it, when a lease holds it.
 void ReleaseDisplayForExit();
 
 }  // namespace frontend

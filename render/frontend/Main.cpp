@@ -2,16 +2,12 @@
 // everything it can before Wine starts, and has the server under Wine
 // render them through the plug-in. run.sh builds it and runs it.
 #include <malloc.h>
-#include <pthread.h>
 #include <signal.h>
-#include <unistd.h>
 
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "render/frontend/Batch.h"
@@ -24,6 +20,7 @@
 #include "render/frontend/RenderPrefix.h"
 #include "render/frontend/Report.h"
 #include "render/frontend/ServerLink.h"
+#include "render/frontend/Signals.h"
 #include "render/frontend/TempFiles.h"
 #include "render/frontend/Trace.h"
 #include "render/protocol/RenderProtocol.h"
@@ -32,43 +29,8 @@ namespace {
 
 using namespace frontend;
 
-std::string program = "run.sh";
-std::atomic<bool> stopping{false};
-
-// Once a stop signal is taken, the work it cuts short (a server killed, a
-// result unfinished) must not end the command first with another status.
-void WaitForStopAtExit() {
-    if (stopping)
-        for (;;) pause();
-}
-
-// SIGINT, SIGTERM (and SIGHUP, a closed terminal) are taken by a thread of
-// their own: it stops what the command started, by process id, removes
-// every unfinished result and ends the command with 128 + the signal.
-void HandleStopSignals() {
-    sigset_t stops;
-    sigemptyset(&stops);
-    sigaddset(&stops, SIGINT);
-    sigaddset(&stops, SIGTERM);
-    sigaddset(&stops, SIGHUP);
-    pthread_sigmask(SIG_BLOCK, &stops, nullptr);
-    std::atexit(WaitForStopAtExit);
-    std::thread([stops] {
-        int sig = 0;
-        sigwait(&stops, &sig);
-        stopping = true;
-        StopTrackedChildren();
-        RemoveAllTempFilesForExit();
-        ReleaseDisplayForExit();
-        const std::string name = sig == SIGINT ? "SIGINT" : sig == SIGTERM ? "SIGTERM" : "SIGHUP";
-        const std::string text = program + ": stopped by " + name + "; unfinished results removed\n";
-        (void)!write(2, text.data(), text.size());
-        _exit(128 + sig);
-    }).detach();
-}
-
 int Refuse(const std::string& problem, int status) {
-    std::fprintf(stderr, "%s: %s\n", program.c_str(), problem.c_str());
+    Say(problem);
     return status;
 }
 
@@ -94,9 +56,9 @@ int ShowAbout(const Places& places) {
 
 int main(int argc, char** argv) {
     const char* slash = std::strrchr(argv[0], '/');
-    program = slash ? slash + 1 : argv[0];
+    SetProgramName(slash ? slash + 1 : argv[0]);
     signal(SIGPIPE, SIG_IGN);
-    HandleStopSignals();
+    HandleSignals();
     // libvips' worker threads would each keep a malloc arena of freed strips,
     // and pictures' buffers would stay mapped after they are freed: the
     // memory of a batch would grow by both, picture after picture.
@@ -111,6 +73,10 @@ int main(int argc, char** argv) {
         return 0;
     }
     const Places places = FindPlaces();
+    // A dialog for the person needs the person's display: without one the
+    // command line cannot be run.
+    std::string personsDisplay;
+    if ((line.about || line.interactive) && !PersonsDisplay(personsDisplay, problem)) return Refuse(problem, 2);
     if (line.about) return ShowAbout(places);
     if (!StartImageLibrary(argv[0])) return Refuse("cannot start libvips", 1);
 
@@ -118,9 +84,12 @@ int main(int argc, char** argv) {
     if (inputs.empty()) inputs.push_back(places.sample);
     std::vector<Target> targets;
     if (!PlanTargets(line, places, inputs, targets, problem)) return Refuse(problem, 2);
+    std::vector<std::string> targetPaths;
+    for (const Target& target : targets) targetPaths.push_back(target.file);
+    RemoveAbandonedTempFiles(targetPaths);
 
     // Everything that can be told from the files alone is told before Wine starts.
-    Report report(program, int(inputs.size()));
+    Report report(inputs);
     std::vector<Job> jobs;
     for (size_t i = 0; i < inputs.size(); ++i) {
         Job job;
@@ -159,8 +128,8 @@ int main(int argc, char** argv) {
             RenderJobs(jobs, line, link, report);
             const int status = link.Finish(10000);
             if (status != 0 && report.FailedCount() == 0)
-                report.Problem("the render server ended with status " + std::to_string(status) +
-                               " after every picture was written");
+                Say("the render server ended with status " + std::to_string(status) +
+                    " after every picture was written");
         }
     }
     Trace("done");

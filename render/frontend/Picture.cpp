@@ -16,6 +16,7 @@
 #include "render/frontend/FileKinds.h"
 #include "render/frontend/FileTarget.h"
 #include "render/frontend/ResultMetadata.h"
+#include "render/frontend/ShownName.h"
 #include "render/frontend/StreamedRows.h"
 
 namespace frontend {
@@ -64,7 +65,7 @@ bool CheckFile(const std::string& path, std::string& problem) {
         const int e = errno;
         struct stat link;
         if (e == ENOENT && lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode))
-            problem = "is a symbolic link to " + WhereLinkLeads(path) + ", which is not there";
+            problem = "is a symbolic link to " + ShownName(WhereLinkLeads(path)) + ", which is not there";
         else if (e == ENOENT) problem = "no such file";
         else if (e == EACCES) problem = "cannot be read: permission denied";
         else problem = std::string("cannot be opened: ") + std::strerror(e);

@@ -11,6 +11,7 @@
 
 #include "render/frontend/ExistingResult.h"
 #include "render/frontend/Paths.h"
+#include "render/frontend/ShownName.h"
 
 namespace frontend {
 
@@ -41,18 +42,20 @@ std::string ResultName(const std::string& input) {
     return StemOf(input) + "-rain" + DefaultExtension(input, loader ? loader : "");
 }
 
-bool CheckFolder(const std::string& folder, const std::string& target, std::string& problem) {
+// `shownTarget` as ShownName gives it.
+bool CheckFolder(const std::string& folder, const std::string& shownTarget, std::string& problem) {
     struct stat st;
     if (stat(folder.c_str(), &st) != 0) {
-        problem = "cannot write " + target + ": no folder " + folder;
+        problem = "cannot write " + shownTarget + ": no folder " + ShownName(folder);
         return false;
     }
     if (!S_ISDIR(st.st_mode)) {
-        problem = "cannot write " + target + ": " + folder + " is not a folder";
+        problem = "cannot write " + shownTarget + ": " + ShownName(folder) + " is not a folder";
         return false;
     }
     if (access(folder.c_str(), W_OK | X_OK) != 0) {
-        problem = "cannot write " + target + ": the folder " + folder + " is not writable: " + std::strerror(errno);
+        problem = "cannot write " + shownTarget + ": the folder " + ShownName(folder) +
+                  " is not writable: " + std::strerror(errno);
         return false;
     }
     return true;
@@ -67,14 +70,19 @@ bool PlanTargets(const CommandLine& line, const Places& places, const std::vecto
     if (!line.outDir.empty()) {
         folder = line.outDir;
         struct stat st;
-        if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-            problem = "--out-dir " + folder + ": no such folder";
+        if (stat(folder.c_str(), &st) != 0) {
+            problem = "--out-dir " + ShownName(folder) + ": " +
+                      (errno == ENOENT ? std::string("no such folder") : std::strerror(errno));
+            return false;
+        }
+        if (!S_ISDIR(st.st_mode)) {
+            problem = "--out-dir " + ShownName(folder) + ": is a file, not a folder";
             return false;
         }
     } else if (line.output.empty()) {
         folder = places.outDir;
         if (mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) {
-            problem = "cannot make the folder " + folder + ": " + std::strerror(errno);
+            problem = "cannot make the folder " + ShownName(folder) + ": " + std::strerror(errno);
             return false;
         }
     }
@@ -85,8 +93,9 @@ bool PlanTargets(const CommandLine& line, const Places& places, const std::vecto
         if (!IdentityOf(input, identity)) continue;
         const auto seen = inputIdentities.emplace(identity, input);
         if (!seen.second) {
-            problem = seen.first->second == input ? input + " is given twice"
-                                                  : input + " and " + seen.first->second + " are the same file";
+            problem = seen.first->second == input
+                          ? ShownName(input) + " is given twice"
+                          : ShownName(input) + " and " + ShownName(seen.first->second) + " are the same file";
             return false;
         }
     }
@@ -95,35 +104,40 @@ bool PlanTargets(const CommandLine& line, const Places& places, const std::vecto
     for (const std::string& input : inputs) {
         Target target;
         target.path = line.output.empty() ? InFolder(folder, ResultName(input)) : line.output;
+        const std::string shown = ShownName(target.path);
         struct stat st;
         if (!line.output.empty() && stat(target.path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-            problem = "cannot write " + target.path + ": it is a folder (-o names a file; " +
-                      "for results in a folder give --out-dir " + target.path + ")";
+            problem = "cannot write " + shown + ": it is a folder (-o names a file; " +
+                      "for results in a folder give --out-dir " + shown + ")";
             return false;
         }
         if (!FormatOfName(target.path, target.format)) {
-            problem = "cannot write " + target.path + ": it writes " + WritableExtensions() +
-                      ", chosen by the output's extension";
+            OutputFormat alone;
+            problem = FormatOfName("x" + NameOf(target.path), alone)
+                          ? "cannot write " + shown + ": " + ShownName(NameOf(target.path)) +
+                                " is an extension with no name before it"
+                          : "cannot write " + shown + ": it writes " + WritableExtensions() +
+                                ", chosen by the output's extension";
             return false;
         }
         if (stat(target.path.c_str(), &st) == 0) {
             const auto input = inputIdentities.find({st.st_dev, st.st_ino});
             if (input != inputIdentities.end()) {
-                problem = "cannot write " + target.path + ": it is the input " + input->second +
+                problem = "cannot write " + shown + ": it is the input " + ShownName(input->second) +
                           ", and an input is never overwritten";
                 return false;
             }
         }
         if (!ResultFile(target.path, target.file, problem)) {
-            problem = "cannot write " + target.path + ": " + problem;
+            problem = "cannot write " + shown + ": " + problem;
             return false;
         }
         const std::string targetFolder = FolderOf(target.file);
-        if (!CheckFolder(targetFolder, target.path, problem)) return false;
+        if (!CheckFolder(targetFolder, shown, problem)) return false;
         const std::string name = NameOf(target.file);
         const size_t longest = LongestNameIn(targetFolder);
         if (name.size() > longest) {
-            problem = "cannot write " + target.path + ": its name is " + std::to_string(name.size()) +
+            problem = "cannot write " + shown + ": its name is " + std::to_string(name.size()) +
                       " bytes long, and the file system there takes at most " + std::to_string(longest);
             return false;
         }
@@ -131,7 +145,7 @@ bool PlanTargets(const CommandLine& line, const Places& places, const std::vecto
         IdentityOf(targetFolder, folderIdentity);
         const auto claimed = resultOf.emplace(std::make_pair(folderIdentity, name), input);
         if (!claimed.second) {
-            problem = claimed.first->second + " and " + input + " would both be written to " + target.path;
+            problem = ShownName(claimed.first->second) + " and " + ShownName(input) + " would both be written to " + shown;
             return false;
         }
         targets.push_back(target);

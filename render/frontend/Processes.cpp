@@ -112,23 +112,42 @@ void TrackChild(pid_t pid, int signal) {
     Tracked()[pid] = signal;
 }
 
-void UntrackChild(pid_t pid) {
-    std::lock_guard<std::mutex> hold(trackedLock);
-    Tracked().erase(pid);
-}
-
 void StopTrackedChildren() {
     std::lock_guard<std::mutex> hold(trackedLock);
     for (const auto& t : Tracked()) kill(t.first, t.second);
 }
 
+void SignalTrackedChildren(int signal) {
+    std::lock_guard<std::mutex> hold(trackedLock);
+    for (const auto& t : Tracked()) kill(t.first, signal);
+}
+
+void SignalTrackedChild(pid_t pid, int signal) {
+    std::lock_guard<std::mutex> hold(trackedLock);
+    if (Tracked().count(pid)) kill(pid, signal);
+}
+
 bool WaitForExit(pid_t pid, int timeoutMs, int& status) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    for (;;) {
-        const pid_t done = waitpid(pid, &status, WNOHANG);
-        if (done == pid || (done < 0 && errno == ECHILD)) return true;
-        if (std::chrono::steady_clock::now() >= until) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    constexpr int stepMs = 5;
+    for (int waited = 0;; waited += stepMs) {
+        // Left a zombie (WNOWAIT) until it is untracked: until then its id
+        // is not free for another process.
+        siginfo_t info{};
+        const int flags = WEXITED | WNOWAIT | (timeoutMs < 0 ? 0 : WNOHANG);
+        const int got = waitid(P_PID, id_t(pid), &info, flags);
+        if (got < 0 && errno == EINTR) continue;
+        if ((got == 0 && info.si_pid == pid) || (got < 0 && errno == ECHILD)) {
+            {
+                std::lock_guard<std::mutex> hold(trackedLock);
+                Tracked().erase(pid);
+            }
+            status = 0;
+            while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+            }
+            return true;
+        }
+        if (waited >= timeoutMs) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(stepMs));
     }
 }
 

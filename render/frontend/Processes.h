@@ -25,12 +25,19 @@ pid_t Spawn(const SpawnRequest& request, std::string& problem);
 // This process' environment with `set` replacing or adding variables.
 std::vector<std::string> EnvironmentWith(const std::vector<std::pair<std::string, std::string>>& set);
 
-// Children to stop when the command is interrupted; only these, by pid.
+// Children to stop when the command is interrupted, each with its own
+// signal, and to suspend with it; only these, by pid. A child is untracked
+// before it is reaped, so no signal can reach another process that has
+// taken up its id since.
 void TrackChild(pid_t pid, int signal);
-void UntrackChild(pid_t pid);
 void StopTrackedChildren();
+void SignalTrackedChildren(int signal);
+// Signals `pid` only while it is tracked (not yet reaped).
+void SignalTrackedChild(pid_t pid, int signal);
 
-// Waits for `pid`; false when it has not ended within `timeoutMs`.
+// Waits for the child `pid` to end, untracks it and reaps it; false when it
+// has not ended within `timeoutMs` (no limit when negative). The time is
+// counted in steps slept, so time the command spends suspended does not use it up.
 bool WaitForExit(pid_t pid, int timeoutMs, int& status);
 
 }  // namespace frontend

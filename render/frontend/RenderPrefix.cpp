@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "render/frontend/Processes.h"
+#include "render/frontend/Report.h"
+#include "render/frontend/ShownName.h"
 
 namespace frontend {
 
@@ -27,8 +29,7 @@ bool RunWine(const Places& places, const std::string& display, std::vector<std::
     if (pid < 0) return false;
     TrackChild(pid, SIGKILL);
     int status = 0;
-    waitpid(pid, &status, 0);
-    UntrackChild(pid);
+    WaitForExit(pid, -1, status);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         problem = "preparing the Wine prefix " + places.prefix + " failed";
         return false;
@@ -54,6 +55,8 @@ bool PrepareRenderPrefix(const Places& places, const std::string& display, std::
 
     const std::string lockPath = places.prefix + ".lock";
     const int lock = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (lock >= 0 && flock(lock, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK)
+        Say("waiting for another command to make the render prefix " + ShownName(places.prefix));
     if (lock < 0 || flock(lock, LOCK_EX) != 0) {
         problem = "cannot lock " + lockPath + ": " + std::strerror(errno);
         if (lock >= 0) close(lock);
@@ -61,6 +64,8 @@ bool PrepareRenderPrefix(const Places& places, const std::string& display, std::
     }
     bool ok = access(mark.c_str(), F_OK) == 0;
     if (!ok) {
+        // Some seconds with nothing else to show for them.
+        Say("making the render prefix " + ShownName(places.prefix) + " (once; it takes some seconds)");
         // The one preparation of a prefix (scripts/wine-env.sh): the render
         // prefix's windows are on its private Xvfb, and its programs need
         // none of the services a prefix starts with.

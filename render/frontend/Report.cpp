@@ -1,8 +1,34 @@
 #include "render/frontend/Report.h"
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <mutex>
+
+#include "render/frontend/ShownName.h"
 
 namespace frontend {
+
+namespace {
+
+// Never destroyed: the signal handler's thread holds it while exit() runs
+// the static destructors.
+std::mutex& OutputLock() {
+    static auto& lock = *new std::mutex;
+    return lock;
+}
+std::string& Program() {
+    static auto& name = *new std::string("run.sh");
+    return name;
+}
+Report* reportInUse = nullptr;  // guarded by OutputLock()
+
+void Print(FILE* to, const std::string& line) {
+    std::fputs(line.c_str(), to);
+    std::fflush(to);
+}
+
+}  // namespace
 
 std::string Megabytes(uint64_t bytes) {
     char text[32];
@@ -10,41 +36,85 @@ std::string Megabytes(uint64_t bytes) {
     return text;
 }
 
-std::string Report::Prefix(int index) const {
-    return total_ > 1 ? "[" + std::to_string(index) + "/" + std::to_string(total_) + "] " : "";
+void SetProgramName(std::string name) {
+    std::lock_guard<std::mutex> hold(OutputLock());
+    Program() = std::move(name);
 }
 
-void Report::Written(int index, const std::string& text) {
-    std::lock_guard<std::mutex> hold(lock_);
+void Say(const std::string& text) {
+    std::lock_guard<std::mutex> hold(OutputLock());
+    Print(stderr, Program() + ": " + text + "\n");
+}
+
+Report::Report(std::vector<std::string> inputs) : inputs_(std::move(inputs)), state_(inputs_.size(), 0) {
+    std::lock_guard<std::mutex> hold(OutputLock());
+    reportInUse = this;
+}
+
+Report::~Report() {
+    std::lock_guard<std::mutex> hold(OutputLock());
+    if (reportInUse == this) reportInUse = nullptr;
+}
+
+std::string Report::Prefix(int index) const {
+    return inputs_.size() > 1 ? "[" + std::to_string(index) + "/" + std::to_string(inputs_.size()) + "] " : "";
+}
+
+bool Report::Written(int index, const std::function<bool()>& commit, const std::string& text) {
+    std::lock_guard<std::mutex> hold(OutputLock());
+    if (!commit()) return false;
     ++written_;
-    std::printf("%s%s\n", Prefix(index).c_str(), text.c_str());
-    std::fflush(stdout);
+    state_[size_t(index - 1)] = 'w';
+    Print(stdout, Prefix(index) + text + "\n");
+    return true;
 }
 
 void Report::Failed(int index, const std::string& input, const std::string& cause) {
-    std::lock_guard<std::mutex> hold(lock_);
+    std::lock_guard<std::mutex> hold(OutputLock());
     ++failed_;
-    failedInputs_.push_back(input);
-    std::fprintf(stderr, "%s: %s%s: %s\n", program_.c_str(), Prefix(index).c_str(), input.c_str(), cause.c_str());
-    std::fflush(stderr);
+    state_[size_t(index - 1)] = 'f';
+    Print(stderr, Program() + ": " + Prefix(index) + ShownName(input) + ": " + cause + "\n");
 }
 
-void Report::Problem(const std::string& text) {
-    std::lock_guard<std::mutex> hold(lock_);
-    std::fprintf(stderr, "%s: %s\n", program_.c_str(), text.c_str());
-    std::fflush(stderr);
+int Report::FailedCount() const {
+    std::lock_guard<std::mutex> hold(OutputLock());
+    return failed_;
+}
+
+std::string Report::SummaryLine(const std::string& stopCause) const {
+    std::string line = std::to_string(written_) + " of " + std::to_string(inputs_.size()) + " pictures written";
+    const auto list = [&](char state) {
+        std::string names;
+        for (size_t i = 0; i < inputs_.size(); ++i)
+            if (state_[i] == state) names += " " + ShownName(inputs_[i]);
+        return names;
+    };
+    if (failed_ > 0) line += "; " + std::to_string(failed_) + " failed:" + list('f');
+    const size_t notDone = inputs_.size() - size_t(written_) - size_t(failed_);
+    if (!stopCause.empty() && notDone > 0)
+        line += "; " + std::to_string(notDone) + " not written, " + stopCause + ":" + list(0);
+    return line + "\n";
 }
 
 void Report::Summary() {
-    std::lock_guard<std::mutex> hold(lock_);
-    if (total_ <= 1) return;
-    std::string line = std::to_string(written_) + " of " + std::to_string(total_) + " pictures written";
-    if (failed_ > 0) {
-        line += "; " + std::to_string(failed_) + " failed:";
-        for (const std::string& input : failedInputs_) line += " " + input;
-    }
-    std::printf("%s\n", line.c_str());
+    std::lock_guard<std::mutex> hold(OutputLock());
+    if (inputs_.size() > 1) Print(stdout, SummaryLine({}));
+}
+
+void CloseOutputForExit() {
+    OutputLock().lock();
     std::fflush(stdout);
+    std::fflush(stderr);
+}
+
+void SayStoppedForExit(const std::string& cause) {
+    // Plain writes: stdio may have been caught in the middle of a line.
+    const std::string said = Program() + ": " + cause + "; unfinished results removed\n";
+    (void)!write(2, said.data(), said.size());
+    if (reportInUse && reportInUse->inputs_.size() > 1) {
+        const std::string summary = reportInUse->SummaryLine(cause);
+        (void)!write(1, summary.data(), summary.size());
+    }
 }
 
 }  // namespace frontend

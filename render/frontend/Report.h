@@ -1,8 +1,11 @@
 #pragma once
 // What the user reads: one line per picture as it completes (with [k/N] in
 // a batch), each failure with its cause, and a summary ending a batch.
+// Every line the command prints goes through here, under one lock, so that
+// a stop signal closes the output at a moment when what was said and what
+// was written agree, and nothing is said after it.
 #include <cstdint>
-#include <mutex>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -11,24 +14,44 @@ namespace frontend {
 // "72.0 MB".
 std::string Megabytes(uint64_t bytes);
 
+// The name the command's messages begin with ("run.sh").
+void SetProgramName(std::string name);
+
+// A line of the command's own on stderr, not about one picture: a refusal,
+// a note, a problem of the whole command.
+void Say(const std::string& text);
+
 class Report {
 public:
-    Report(std::string program, int total) : program_(std::move(program)), total_(total) {}
+    // `inputs` as the user gave them; the k-th is picture k.
+    explicit Report(std::vector<std::string> inputs);
+    ~Report();
+    Report(const Report&) = delete;
+    Report& operator=(const Report&) = delete;
 
-    void Written(int index, const std::string& text);
+    // Runs `commit`, which puts picture `index`'s result in place, and when
+    // it succeeds prints `text` for it; false when it failed. No stop
+    // signal comes between the two.
+    bool Written(int index, const std::function<bool()>& commit, const std::string& text);
     void Failed(int index, const std::string& input, const std::string& cause);
-    // A problem of the whole command, not of one picture.
-    void Problem(const std::string& text);
     void Summary();
-    int FailedCount() const { return failed_; }
+    int FailedCount() const;
 
 private:
+    friend void SayStoppedForExit(const std::string& cause);
     std::string Prefix(int index) const;
+    std::string SummaryLine(const std::string& stopCause) const;
 
-    std::mutex lock_;
-    std::string program_;
-    int total_ = 0, written_ = 0, failed_ = 0;
-    std::vector<std::string> failedInputs_;
+    std::vector<std::string> inputs_;
+    std::vector<char> state_;  // per picture: 0 not done, 'w' written, 'f' failed
+    int written_ = 0, failed_ = 0;
 };
+
+// For the signal handler's thread: closes the output for good; nothing is
+// printed, and no result committed, after it.
+void CloseOutputForExit();
+// Then, once the work is stopped: says why the command stopped and, in a
+// batch, how many pictures were written and which were not.
+void SayStoppedForExit(const std::string& cause);
 
 }  // namespace frontend

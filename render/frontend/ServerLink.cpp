@@ -13,12 +13,15 @@
 
 #include "render/frontend/Processes.h"
 #include "render/frontend/RenderPrefix.h"
+#include "render/frontend/Trace.h"
 
 namespace frontend {
 
 namespace {
 
 constexpr size_t errorTextKept = 8192;
+// How the server begins a line of its trace (see Trace.h).
+const std::string serverTraceMark = "trace ";
 constexpr int pipeBytes = 1 << 20;
 
 // Wine's console output may end lines with CR LF.
@@ -68,27 +71,40 @@ bool ServerLink::Start(const Places& places, const std::string& display, const s
 
 void ServerLink::Reap() {
     int status = 0;
-    while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-    }
+    WaitForExit(pid_, -1, status);
     status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    UntrackChild(pid_);
     const uint64_t one = 1;
     (void)!write(exited_, &one, sizeof one);
 }
 
 void ServerLink::DrainErrors() {
     char buffer[4096];
+    std::string line;  // the server's lines are kept whole, to tell its trace from its words
+    const auto keep = [this](const std::string& text) {
+        std::lock_guard<std::mutex> hold(errorsLock_);
+        errorText_ += text;
+        if (errorText_.size() > errorTextKept) errorText_.erase(0, errorText_.size() - errorTextKept);
+    };
     for (;;) {
         pollfd p[2] = {{errors_, POLLIN, 0}, {exited_, POLLIN, 0}};
         poll(p, 2, -1);
         const ssize_t got = read(errors_, buffer, sizeof buffer);
         if (got > 0) {
-            std::lock_guard<std::mutex> hold(errorsLock_);
-            errorText_.append(buffer, size_t(got));
-            if (errorText_.size() > errorTextKept) errorText_.erase(0, errorText_.size() - errorTextKept);
+            for (ssize_t i = 0; i < got; ++i) {
+                line += buffer[i];
+                if (buffer[i] != '\n' && line.size() < errorTextKept) continue;
+                if (line.compare(0, serverTraceMark.size(), serverTraceMark) == 0)
+                    TraceFromServer(LastLine(line.substr(serverTraceMark.size())));
+                else
+                    keep(line);
+                line.clear();
+            }
             continue;
         }
-        if (got == 0 || (p[1].revents & POLLIN)) return;
+        if (got == 0 || (p[1].revents & POLLIN)) {
+            keep(line);
+            return;
+        }
     }
 }
 
@@ -141,7 +157,7 @@ std::string ServerLink::WhyStopped() {
 }
 
 void ServerLink::Stop() {
-    if (pid_ >= 0 && status_ < 0) kill(pid_, SIGKILL);
+    if (pid_ >= 0) SignalTrackedChild(pid_, SIGKILL);
 }
 
 int ServerLink::Finish(int timeoutMs) {
@@ -150,15 +166,23 @@ int ServerLink::Finish(int timeoutMs) {
         toServer_ = -1;
     }
     if (pid_ < 0) return -1;
-    pollfd p{exited_, POLLIN, 0};
-    if (poll(&p, 1, timeoutMs) <= 0) kill(pid_, SIGKILL);
+    // Counted in steps, so time spent suspended does not use it up.
+    constexpr int stepMs = 100;
+    for (int waited = 0;; waited += stepMs) {
+        pollfd p{exited_, POLLIN, 0};
+        if (poll(&p, 1, stepMs) > 0) break;
+        if (timeoutMs >= 0 && waited >= timeoutMs) {
+            SignalTrackedChild(pid_, SIGKILL);
+            break;
+        }
+    }
     if (reaper_.joinable()) reaper_.join();
     if (drainer_.joinable()) drainer_.join();
     return status_;
 }
 
 ServerLink::~ServerLink() {
-    if (pid_ >= 0 && status_ < 0) kill(pid_, SIGKILL);
+    if (pid_ >= 0) SignalTrackedChild(pid_, SIGKILL);
     if (reaper_.joinable()) reaper_.join();
     if (drainer_.joinable()) drainer_.join();
     for (int fd : {toServer_, fromServer_, errors_, exited_})

@@ -1,8 +1,12 @@
 #pragma once
 // Results are written to a temporary file beside their target and renamed
 // into place only when complete. Every temporary file is known here until
-// it is renamed or removed, so an interrupted command removes them all.
+// it is renamed or removed, so an interrupted command removes them all; and
+// each is locked by its command while it lives, so the file of a command
+// killed outright (SIGKILL, a crash) is provably abandoned and the next
+// command writing into that folder removes it.
 #include <string>
+#include <vector>
 
 namespace frontend {
 
@@ -25,7 +29,12 @@ public:
 private:
     std::string target_, path_;
     int fd_ = -1;
+    int lock_ = -1;  // holds the file's lock until it is renamed or removed
 };
+
+// Removes, in the folders of `targets`, the temporary files that no live
+// command holds: those of the caller's user whose lock can be taken.
+void RemoveAbandonedTempFiles(const std::vector<std::string>& targets);
 
 // Removes every temporary file not yet committed; for the signal handler's
 // thread: it keeps the registry locked, so no commit can follow.

@@ -1,5 +1,7 @@
 #include "render/frontend/Trace.h"
 
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -9,13 +11,24 @@ namespace frontend {
 namespace {
 const auto started = std::chrono::steady_clock::now();
 const bool tracing = std::getenv("OMBREL_TRACE") && *std::getenv("OMBREL_TRACE") == '1';
+const char* const hold = std::getenv("OMBREL_TRACE_HOLD");
+
+void Print(const std::string& what) {
+    if (!tracing) return;
+    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    std::fprintf(stderr, "trace %7.3f s  %s\n", s, what.c_str());
+    std::fflush(stderr);
+}
 }  // namespace
 
 void Trace(const char* what, int index) {
-    if (!tracing) return;
-    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    if (index) std::fprintf(stderr, "trace %7.3f s  %s %d\n", s, what, index);
-    else std::fprintf(stderr, "trace %7.3f s  %s\n", s, what);
+    const std::string stage = index ? what + (" " + std::to_string(index)) : std::string(what);
+    Print(stage);
+    if (!hold || stage != hold) return;
+    const char* const release = std::getenv("OMBREL_TRACE_HOLD_RELEASE");
+    while (!(release && access(release, F_OK) == 0)) usleep(20000);
 }
+
+void TraceFromServer(const std::string& what) { Print(what); }
 
 }  // namespace frontend

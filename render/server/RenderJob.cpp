@@ -14,6 +14,7 @@
 #include "testhost/PluginDiscovery.h"
 #include "render/server/ParametersAnswer.h"
 #include "render/server/PatternRuns.h"
+#include "render/server/ServerTrace.h"
 
 namespace render {
 
@@ -195,10 +196,12 @@ RenderJob::RenderJob(const renderprotocol::JobHeader& job) : job_(job) {
     // run of this load.
     dialogWatched = testhost::PatchImport(host_.Module(), "user32.dll", "DialogBoxParamA",
                                           reinterpret_cast<const void*>(&WatchedDialogBoxParamA));
-    host_.beforeDelivery = [] {
+    host_.beforeDelivery = [this] {
         QueryPerformanceCounter(&requestedAt);
         std::free(workingCopyReserve);
         workingCopyReserve = nullptr;
+        // The job's own run, not one that only leads to its pattern.
+        if (host_.requestDataCode == 0) TraceStage("rendering");
     };
 }
 

@@ -19,6 +19,7 @@
 #include "testhost/StandInHost.h"
 #include "render/server/PipeStream.h"
 #include "render/server/RenderJob.h"
+#include "render/server/ServerTrace.h"
 #include "render/protocol/RenderProtocol.h"
 
 namespace rp = renderprotocol;
@@ -65,6 +66,7 @@ std::string Describe(const rp::JobHeader& job) {
 
 int Serve(Channel& channel) {
     std::string problem;
+    render::TraceStage("starting");
     // The plug-in must be found through its property list, and load, before
     // the server says it is ready.
     if (!render::WarmUpProcess(&problem)) {
@@ -73,8 +75,9 @@ int Serve(Channel& channel) {
     }
     const rp::HelloHeader hello{rp::protocolVersion, 0, rp::maxImageBytes};
     if (!channel.Send(rp::helloTag, hello, nullptr, 0)) return 1;
+    render::TraceStage("greeted");
 
-    for (;;) {
+    for (int jobNumber = 1;; ++jobNumber) {
         uint32_t tag = 0;
         const render::ReadResult tagRead = render::ReadExactly(channel.in, &tag, sizeof tag);
         if (tagRead == render::ReadResult::endOfFile) return 0;
@@ -97,6 +100,7 @@ int Serve(Channel& channel) {
                                     std::to_string(rp::maxImageBytes) + " bytes)");
             return 1;
         }
+        render::TraceJob(jobNumber);
         render::RenderJob renderJob(job);
         renderJob.ReachPattern();
         const bool held = renderJob.HoldPicture();

@@ -7,13 +7,32 @@
 // buffers sit between guard bytes that AddressSanitizer also poisons, so a
 // stray read is reported as well as a stray write; after the run the guards
 // must hold their pattern. ScatterDrops and the reference ScatterDropsDirect
-// run from the same random state on identical buffers and must agree byte
-// for byte.
+// run from the same random state on identical buffers and must leave the
+// same bytes in both buffers. The plug-in's own entry, CopyAndScatterDrops,
+// which makes the working copy itself, takes the place of ScatterDrops for 1
+// input in 4; its working buffer then starts with other bytes.
 //
-// Sizes are bounded so that an execution takes about a millisecond: areas
-// mostly up to 64 x 64, where every drop of size 32 or more meets an edge,
-// sometimes up to 240 x 240, room for a drop of radius 100 inside, and a
-// bound on the pixel visits of the run.
+// What an execution may cost is chosen so that a long run keeps its rate
+// (the figures are in tests/README.md): the reference engine evaluates its
+// formulas for every pixel of a drop's square and smooths every sample from
+// nine, a few hundred nanoseconds a sample under the sanitizers, and a team
+// of threads costs its starts and, when the drops wait for one another, a
+// hand-over between threads for every drop. So:
+// - Areas: of the proper rectangles, 7 in 8 have sides up to 64, where every
+//   drop of size 32 or more meets an edge, and 1 in 8 sides up to 240. 1
+//   input in 8 gives a raw rectangle instead.
+// - Teams (2 to 4 threads, enough for every way a team starts its members,
+//   or 0: the engine's choice, one thread for areas this small): 1 in 2 of
+//   the large areas, whose drops spread over many tiles of the team's grid,
+//   and 1 in 8 of the others, whose drops mostly wait for one another.
+// - Bounds, on upper estimates (each drop's square at the largest radius,
+//   clipped to the area): a run of several drops visits at most workSamples
+//   samples, a run of one drop at most oneDropSamples (a radius of 90 inside
+//   the area, in one plane); at most maxDrops drops, room for the team's
+//   ring of 8192 drops to wrap (in a 1 x 1 area);
+//   on a team of T threads, drops x (T - 1)^2 at most maxTeamHandovers, as a
+//   chain of waiting drops costs more the more threads pass it around.
+//   Inputs past them are rejected (kept out of the corpus).
 #include <fuzzer/FuzzedDataProvider.h>
 #include <sanitizer/asan_interface.h>
 
@@ -29,32 +48,64 @@
 
 namespace {
 
+constexpr int64_t workSamples = int64_t{1} << 14, oneDropSamples = int64_t{1} << 15;
+constexpr int64_t maxDrops = int64_t{1} << 14;
+constexpr int64_t maxTeamHandovers = int64_t{1} << 14;
+
 constexpr size_t guardSize = 64;
 constexpr uint8_t guardByte = 0xA5;
+// The largest buffer an input asks for (the stride is bounded below).
+constexpr size_t maxBufferBytes = size_t{1} << 20;
 
-// A buffer of exactly `size` bytes between two poisoned guards.
+// The storage of the run's four buffers, made once: a fresh block of a
+// megabyte per execution would cost its page faults every time. All of it
+// stays poisoned except the bytes of the buffer in use.
+class GuardedSlot {
+public:
+    GuardedSlot() : storage_(maxBufferBytes + 2 * guardSize) {
+        ASAN_POISON_MEMORY_REGION(storage_.data(), storage_.size());
+    }
+    ~GuardedSlot() { ASAN_UNPOISON_MEMORY_REGION(storage_.data(), storage_.size()); }
+    GuardedSlot(const GuardedSlot&) = delete;
+    GuardedSlot& operator=(const GuardedSlot&) = delete;
+    uint8_t* Slot() { return storage_.data(); }
+
+private:
+    std::vector<uint8_t> storage_;
+};
+
+GuardedSlot& Slot(int index) {
+    static GuardedSlot slots[4];
+    return slots[index];
+}
+
+// A buffer of exactly `size` bytes between two poisoned guards, in one slot.
 class GuardedBuffer {
 public:
-    explicit GuardedBuffer(size_t size) : size_(size), storage_(size + 2 * guardSize, guardByte) {
-        ASAN_POISON_MEMORY_REGION(storage_.data(), guardSize);
-        ASAN_POISON_MEMORY_REGION(storage_.data() + guardSize + size_, guardSize);
+    GuardedBuffer(int slot, size_t size) : start_(Slot(slot).Slot()), size_(size) {
+        ASAN_UNPOISON_MEMORY_REGION(start_, Span());
+        std::memset(start_, guardByte, guardSize);
+        std::memset(Data() + size_, guardByte, guardSize);
+        ASAN_POISON_MEMORY_REGION(start_, guardSize);
+        ASAN_POISON_MEMORY_REGION(Data() + size_, guardSize);
     }
-    ~GuardedBuffer() { ASAN_UNPOISON_MEMORY_REGION(storage_.data(), storage_.size()); }
+    ~GuardedBuffer() { ASAN_POISON_MEMORY_REGION(start_, Span()); }
     GuardedBuffer(const GuardedBuffer&) = delete;
     GuardedBuffer& operator=(const GuardedBuffer&) = delete;
 
-    uint8_t* Data() { return storage_.data() + guardSize; }
+    uint8_t* Data() { return start_ + guardSize; }
     size_t Size() const { return size_; }
     bool GuardsIntact() {
-        ASAN_UNPOISON_MEMORY_REGION(storage_.data(), storage_.size());
+        ASAN_UNPOISON_MEMORY_REGION(start_, Span());
         for (size_t i = 0; i < guardSize; ++i)
-            if (storage_[i] != guardByte || storage_[guardSize + size_ + i] != guardByte) return false;
+            if (start_[i] != guardByte || Data()[size_ + i] != guardByte) return false;
         return true;
     }
 
 private:
+    size_t Span() const { return size_ + 2 * guardSize; }
+    uint8_t* start_;
     size_t size_;
-    std::vector<uint8_t> storage_;
 };
 
 [[noreturn]] void Fail(const char* what) {
@@ -71,20 +122,28 @@ int32_t ConsumeParameter(FuzzedDataProvider& in) {
     }
 }
 
-// The drops of a run and its pixel visits, as an upper bound.
+// The drops of a run (as DropCount gives them, 0 or less for none) and the
+// pixels of their squares, an upper bound.
 struct Workload {
-    int64_t drops = 0, visits = 0;
+    int64_t drops = 0, pixels = 0;
 };
 
 Workload Estimate(int64_t width, int64_t height, const DropSettings& s) {
     if (width <= 0 || height <= 0 || width > INT32_MAX || height > INT32_MAX || s.dropSize <= 0) return {};
     Workload w;
     w.drops = DropCount(static_cast<int32_t>(width), static_cast<int32_t>(height), s.dropAmount, s.dropSize);
-    if (w.drops <= 0) return {};
+    if (w.drops <= 0) return w;
     const int64_t side = std::min<int64_t>(int64_t{s.dropSize} * 2 + 2, std::max(width, height));
     const int64_t square = std::min<int64_t>(side, width) * std::min<int64_t>(side, height);
-    if (__builtin_mul_overflow(w.drops, square, &w.visits)) w.visits = INT64_MAX;
+    if (__builtin_mul_overflow(w.drops, square, &w.pixels)) w.pixels = INT64_MAX;
     return w;
+}
+
+bool WithinBounds(const Workload& w, int32_t planes, int32_t threads) {
+    int64_t samples = 0;
+    if (__builtin_mul_overflow(w.pixels, int64_t{std::max(planes, 1)}, &samples) || w.drops > maxDrops) return false;
+    if (samples > (w.drops == 1 ? oneDropSamples : workSamples)) return false;
+    return threads <= 1 || w.drops * (threads - 1) * (threads - 1) <= maxTeamHandovers;
 }
 
 }  // namespace
@@ -96,8 +155,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // raw values that may be empty, inverted or overflow a subtraction.
     Rect32 area{};
     int64_t width = 0, height = 0;
+    bool large = false;
     if (in.ConsumeIntegralInRange(0, 7) != 0) {
-        const int32_t largest = in.ConsumeIntegralInRange(0, 7) != 0 ? 64 : 240;
+        large = in.ConsumeIntegralInRange(0, 7) == 0;
+        const int32_t largest = large ? 240 : 64;
         width = in.ConsumeIntegralInRange<int32_t>(1, largest);
         height = in.ConsumeIntegralInRange<int32_t>(1, largest);
         area.top = in.ConsumeIntegralInRange<int32_t>(-70000, 70000);
@@ -128,43 +189,45 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The buffers hold rows x stride bytes, or fewer when the input asks
     // for a lastSampleIndex short of that.
     const int64_t rows = std::clamp<int64_t>(height, 1, 240);
-    int64_t bytes = stride > 0 && stride <= (int64_t{1} << 20) ? rows * stride : 64;
-    if (bytes > (int64_t{1} << 20)) bytes = 64;
+    constexpr int64_t largestBuffer = static_cast<int64_t>(maxBufferBytes);
+    int64_t bytes = stride > 0 && stride <= largestBuffer ? rows * stride : 64;
+    if (bytes > largestBuffer) bytes = 64;
     if (in.ConsumeIntegralInRange(0, 7) == 0) bytes = in.ConsumeIntegralInRange<int64_t>(1, bytes);
 
     DropSettings settings{planes, static_cast<int32_t>(bytes - 1), 0, 0};
     settings.dropAmount = ConsumeParameter(in);
     settings.dropSize = ConsumeParameter(in);
     const uint32_t randomState = in.ConsumeIntegral<uint32_t>();
-    // Threads to draw on: mostly one, which costs no thread starts; 0 lets
-    // the engine choose (one for areas this small).
-    const int32_t threads = in.ConsumeIntegralInRange(0, 7) != 0 ? 1 : in.ConsumeIntegralInRange<int32_t>(0, 8);
-    // Sample visits, bounded so that each execution stays short; a run of
-    // one drop may take twice as many, room for a radius of 100 inside the
-    // area (the largest table).
+    // Threads to draw on: one, which costs no thread starts, or a team.
+    const bool team = in.ConsumeIntegralInRange(0, 7) < (large ? 4 : 1);
+    const int32_t threads = team ? in.ConsumeIntegralInRange<int32_t>(0, 4) : 1;
+    const bool copyFirst = in.ConsumeIntegralInRange(0, 3) == 0;
     const Workload workload = Estimate(width, height, settings);
-    int64_t visits = 0;
-    if (__builtin_mul_overflow(workload.visits, int64_t{std::max(planes, 1)}, &visits) ||
-        visits > (workload.drops == 1 ? int64_t{1} << 16 : int64_t{1} << 15))
-        return -1;
+    if (!WithinBounds(workload, planes, threads)) return -1;
 
-    if (std::getenv("DROPS_FUZZ_VERBOSE"))
+    static const bool verbose = std::getenv("DROPS_FUZZ_VERBOSE") != nullptr;
+    if (verbose)
         std::fprintf(stderr,
-                     "area %d %d %d %d, stride %lld, planes %d, bytes %lld, amount %d, size %d, state %u, threads %d\n",
+                     "area %d %d %d %d, stride %lld, planes %d, bytes %lld, amount %d, size %d, drops %lld, state %u, "
+                     "threads %d%s\n",
                      area.top, area.left, area.bottom, area.right, static_cast<long long>(stride), planes,
-                     static_cast<long long>(bytes), settings.dropAmount, settings.dropSize, randomState, threads);
+                     static_cast<long long>(bytes), settings.dropAmount, settings.dropSize,
+                     static_cast<long long>(workload.drops), randomState, threads,
+                     copyFirst ? ", copy made by the run" : "");
 
-    GuardedBuffer output(static_cast<size_t>(bytes)), working(static_cast<size_t>(bytes));
-    GuardedBuffer referenceOutput(static_cast<size_t>(bytes)), referenceWorking(static_cast<size_t>(bytes));
+    GuardedBuffer output(0, static_cast<size_t>(bytes)), working(1, static_cast<size_t>(bytes));
+    GuardedBuffer referenceOutput(2, static_cast<size_t>(bytes)), referenceWorking(3, static_cast<size_t>(bytes));
     for (size_t i = 0; i < output.Size(); ++i)
         output.Data()[i] = static_cast<uint8_t>(i * 131 + (i / 7) * 17 + (randomState & 0xFF));
-    std::memcpy(working.Data(), output.Data(), output.Size());
+    if (copyFirst) std::memset(working.Data(), 0x5A, working.Size());
+    else std::memcpy(working.Data(), output.Data(), output.Size());
     std::memcpy(referenceOutput.Data(), output.Data(), output.Size());
     std::memcpy(referenceWorking.Data(), output.Data(), output.Size());
 
     const int32_t stride32 = static_cast<int32_t>(stride);
     SetDropRandomState(randomState);
-    ScatterDrops(output.Data(), area, stride32, working.Data(), settings, threads);
+    if (copyFirst) CopyAndScatterDrops(output.Data(), area, stride32, working.Data(), settings, threads);
+    else ScatterDrops(output.Data(), area, stride32, working.Data(), settings, threads);
     const uint32_t stateAfter = DropRandomState();
     SetDropRandomState(randomState);
     ScatterDropsDirect(referenceOutput.Data(), area, stride32, referenceWorking.Data(), settings);
@@ -174,6 +237,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Fail("a guard byte changed");
     if (std::memcmp(output.Data(), referenceOutput.Data(), output.Size()) != 0)
         Fail("ScatterDrops and ScatterDropsDirect disagree");
+    if (std::memcmp(working.Data(), referenceWorking.Data(), working.Size()) != 0)
+        Fail("ScatterDrops and ScatterDropsDirect leave different working copies");
     if (stateAfter != DropRandomState()) Fail("the engines took different numbers of draws");
     return 0;
 }

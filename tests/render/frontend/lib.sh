@@ -51,7 +51,9 @@ exec python3 "$fake"
 SPY
   chmod +x fake-wine-run
   export OMBREL_WINE_RUN=$work/fake-wine-run OMBREL_RENDER_PREFIX=$work/fake-prefix
+  # Made already (its ready mark there), so no command says it makes it.
   mkdir -p fake-prefix
+  : >fake-prefix/.ombrel-render-prefix
 }
 
 finish() {

@@ -5,8 +5,12 @@
 # Xvfb still winding down); with DISPLAY set and unset (they share the
 # prefix's one Xvfb either way, and the last one stops it), two of them onto
 # the same result; each result is the picture it would be alone, and
-# nothing they started is left running.
+# nothing they started is left running. The one command that makes the
+# prefix says so, once; and Wine leaves nothing in the user's home (no
+# menu entries, desktop files or MIME types of the prefix's programs).
 source "$(dirname "$0")/lib.sh"
+mkdir home
+export HOME=$work/home
 
 export OMBREL_RENDER_PREFIX=${OMBREL_RENDER_PREFIX}-fresh
 rm -rf "$OMBREL_RENDER_PREFIX" "$OMBREL_RENDER_PREFIX.lock"
@@ -61,6 +65,9 @@ for wave in "fresh prefix" "made prefix" "while the last wave leaves"; do
   [ "$(describe batch-own-display/photo-rain.jpg | cut -d' ' -f1,2)" = "jpegload 2000x1500" ] ||
     fail "$wave, batch: photo-rain.jpg holds $(describe batch-own-display/photo-rain.jpg)"
   [ -z "$(leftovers)" ] || fail "$wave: left $(leftovers)"
+  makers=$(cat err.* | grep -c "making the render prefix $OMBREL_RENDER_PREFIX (once; it takes some seconds)$")
+  [ "$makers" = "$([ "$wave" = "fresh prefix" ] && echo 1 || echo 0)" ] ||
+    fail "$wave: $makers commands said they made the prefix: $(cat err.*)"
   [ "$wave" = "made prefix" ] && continue
   # The last command stops the shared Xvfb once the prefix's Wine has ended.
   for _ in $(seq 200); do
@@ -76,5 +83,6 @@ for wave in "fresh prefix" "made prefix" "while the last wave leaves"; do
   done
   [ -z "$running" ] || fail "$wave: left running: $running"
 done
+[ -z "$(find home -mindepth 1 | head -3)" ] || fail "Wine wrote into the user's home: $(find home -mindepth 1 | head -3)"
 
 finish

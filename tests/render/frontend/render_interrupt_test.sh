@@ -1,66 +1,286 @@
 #!/usr/bin/env bash
-# SIGINT (Ctrl-C) and SIGTERM stop a render while the plug-in works and
-# while the result is being written: the command ends with 130 or 143, no
-# result and no temporary file remain, and what it started (its Xvfb, the
-# server's Wine process) is gone.
+# Signals that land where they say. Each case holds the command, or its
+# server, at one stage (OMBREL_TRACE_HOLD: the server started under Wine,
+# the server's greeting, the plug-in's Start once it asks for the pixels,
+# the result being written), waits until the trace shows it there and
+# signals its process group as a terminal would. Then: the exit status,
+# the one line that says why (no second message about the server), no
+# result and no temporary file left, and nothing the command started still
+# running (its server, its Xvfb and the watcher of that, the prefix's Wine).
+# Also: an interrupted batch says what was and was not written; Ctrl-Z
+# suspends the command with its server and fg resumes both to the same
+# result; a command killed outright leaves what the next one (or its
+# watcher) removes, and never what another live command holds; a stale
+# record of the prefix's Xvfb never makes a command use or stop a process
+# that is not its own.
 source "$(dirname "$0")/lib.sh"
 
-# A prefix of its own: the display this command starts is stopped after it
-# ends only if no other command of the prefix still renders on it.
+# A prefix of its own: its display is stopped only once no command of the
+# prefix runs, which the checks below wait for.
 export OMBREL_RENDER_PREFIX=${OMBREL_RENDER_PREFIX}-interrupt
+prefix=$OMBREL_RENDER_PREFIX
+program=$(basename "$frontend")
 
-# Noise compresses badly: writing this PNG takes long enough to be caught at it.
-vips gaussnoise noise.v 3000 2000 --mean 128 --sigma 60
-vips cast noise.v noise8.v uchar
-vips bandjoin "noise8.v noise8.v noise8.v" big.png
-rm -f noise.v noise8.v
+picture make one.png 1500 1000
+picture make two.png 64 48
 
-alive() { [ -d "/proc/$1" ] && ! grep -q '^State:[[:space:]]*Z' "/proc/$1/status" 2>/dev/null; }
+alive() { [ -d "/proc/$1" ] && ! grep -q '^State:[[:space:]]*[ZX]' "/proc/$1/status" 2>/dev/null; }
+stopped() { grep -q '^State:[[:space:]]*T' "/proc/$1/status" 2>/dev/null; }
 
-# signal | stage: the server is rendering, or the result is being written
-cases=("INT|rendering" "TERM|rendering" "INT|writing" "TERM|writing")
-for c in "${cases[@]}"; do
-  IFS='|' read -r signal stage <<<"$c"
-  rm -f big-rain.png
-  # A session of its own, so the signal goes to the command's process
-  # group as a terminal's would.
-  (exec setsid "$frontend" -o big-rain.png big.png >said 2>err) &
+# Each case's commands carry its mark, and so every process they start
+# (and each of theirs): what runs of a case can be found.
+case_id=0
+next_case() { case_id=$((case_id + 1)); }
+marked() { OMBREL_INTERRUPT_CASE=$case_id "$@"; }
+
+# Starts the command held at HOLD ("" for none) in a session of its own, so
+# that its process group is the command alone, as at a terminal.
+start() {
+  local hold=$1
+  shift
+  rm -f said err  # what a case waits for is in the new ones only
+  (export OMBREL_TRACE=1 OMBREL_TRACE_HOLD="$hold" OMBREL_INTERRUPT_CASE=$case_id
+   exec setsid "$frontend" "$@" >said 2>err) &
   pid=$!
-  # Every program it started, as they come (the server ends by itself
-  # once its last picture is back).
-  declare -A started=()
-  caught=
+}
+
+# Waits until the trace shows STAGE; false when the command ended first.
+reached() {
   for _ in $(seq 600); do
-    for child in $(ps -o pid= --ppid "$pid"); do started[$child]=1; done
-    if [ "$stage" = rendering ]; then
-      for child in "${!started[@]}"; do
-        grep -qa ombrel_render_server "/proc/$child/cmdline" 2>/dev/null && caught=1
-      done
-    else
-      [ -n "$(leftovers)" ] && caught=1
-    fi
-    [ -n "$caught" ] && break
-    alive "$pid" || break
+    grep -qx "trace  *[0-9.]* s  $1" err && return 0
+    alive "$pid" || return 1
     sleep 0.05
   done
-  [ -n "$caught" ] || { fail "$signal while $stage: never got there ($(cat err))"; wait "$pid"; continue; }
-  # Into the work a little: the picture is with the plug-in by then.
-  [ "$stage" = rendering ] && sleep 0.3
-  kill -"$signal" -- "-$pid"
+  return 1
+}
+
+# Starts a new case's command held at STAGE; true once it is there, and
+# otherwise a failure of the case NAME.
+held_at() {
+  local name=$1 stage=$2
+  shift 2
+  next_case
+  start "$stage" "$@"
+  reached "$stage" && return 0
+  fail "$name: never got to '$stage': $(said_on_stderr)"
+  kill -KILL "$pid" 2>/dev/null
+  wait "$pid"
+  return 1
+}
+
+# The processes carrying the case's mark.
+of_case() {
+  local environ id
+  for environ in $(grep -lzx "OMBREL_INTERRUPT_CASE=$case_id" /proc/[0-9]*/environ 2>/dev/null); do
+    id=${environ#/proc/} id=${id%/environ}
+    alive "$id" && echo "$id $(tr '\0' ' ' <"/proc/$id/cmdline" 2>/dev/null | cut -c1-60)"
+  done
+}
+
+# Waits until nothing of the case runs (the Xvfb's watcher stops it once the
+# prefix's Wine has ended, a few seconds after the command); prints what
+# still runs when it does not come to that.
+settled() {
+  local left
+  for _ in $(seq 400); do
+    left=$(of_case)
+    [ -z "$left" ] && return 0
+    sleep 0.05
+  done
+  echo "$left"
+}
+
+# The server's process, a child of the command's.
+server_of() {
+  local child
+  for child in $(ps -o pid= --ppid "$1"); do
+    grep -qa ombrel_render_server "/proc/$child/cmdline" 2>/dev/null && echo "$child"
+  done
+}
+
+# Lines on stderr other than the trace.
+said_on_stderr() { grep -v '^trace ' err; }
+
+number_of() { case $1 in HUP) echo 1 ;; INT) echo 2 ;; QUIT) echo 3 ;; TERM) echo 15 ;; esac; }
+
+next_case
+marked render -o reference.png one.png || fail "the reference render: exit $status ($(cat err))"
+left=$(settled) || fail "the reference render: still running: $left"
+
+# stage held | a later stage it must not reach
+stages=(
+  "server starting|server greeted"
+  "server greeted|server rendering 1"
+  "server rendering 1|result coming 1"
+  "writing 1|result written 1"
+)
+for s in "${stages[@]}"; do
+  IFS='|' read -r stage later <<<"$s"
+  for signal in INT TERM HUP QUIT; do
+    name="SIG$signal at '$stage'"
+    rm -f one-rain.png
+    held_at "$name" "$stage" -o one-rain.png one.png || continue
+    kill -"$signal" -- "-$pid"
+    wait "$pid"
+    status=$?
+    want=$((128 + $(number_of "$signal")))
+    [ "$status" = "$want" ] || fail "$name: exit $status, not $want"
+    ! grep -q "  $later\$" err || fail "$name: the hold did not hold: it went on to '$later'"
+    [ "$(said_on_stderr)" = "$program: stopped by SIG$signal; unfinished results removed" ] ||
+      fail "$name: said '$(said_on_stderr)'"
+    [ ! -s said ] || fail "$name: printed '$(cat said)'"
+    [ ! -e one-rain.png ] || fail "$name: a result was left"
+    [ -z "$(leftovers)" ] || fail "$name: left $(leftovers)"
+    left=$(settled) || fail "$name: still running: $left"
+  done
+done
+
+# A batch stopped while its third picture is written: the first was
+# written, the second failed, the third and fourth were not written; the
+# summary says which, each name as it can be typed again.
+mkdir batch
+cp two.png $'three\nlines.png'
+if held_at batch "writing 3" --out-dir batch one.png missing.png $'three\nlines.png' two.png; then
+  kill -TERM -- "-$pid"
   wait "$pid"
   status=$?
-  want=$([ "$signal" = INT ] && echo 130 || echo 143)
-  [ "$status" = "$want" ] || fail "$signal while $stage: exit $status, not $want"
-  grep -qF "stopped by SIG$signal; unfinished results removed" err || fail "$signal while $stage: said '$(cat err)'"
-  [ ! -e big-rain.png ] || fail "$signal while $stage: a result was left"
-  [ -z "$(leftovers)" ] || fail "$signal while $stage: left $(leftovers)"
-  [ ${#started[@]} -ge 2 ] || fail "$signal while $stage: started ${#started[@]} programs, not Xvfb and the server"
-  # The Xvfb ends once the prefix's Wine has ended, a moment later.
-  for child in "${!started[@]}"; do
-    for _ in $(seq 200); do alive "$child" || break; sleep 0.05; done
-    alive "$child" && fail "$signal while $stage: $(tr '\0' ' ' <"/proc/$child/cmdline") still runs"
-  done
-  unset started
+  [ "$status" = 143 ] || fail "batch: exit $status, not 143"
+  said_written "[1/4] one.png -> batch/one-rain.png: 1500 x 1000 pixels, 3 planes; amount 40, size 20; " ||
+    fail "batch: no line for one.png in '$(cat said)'"
+  [ "$(tail -1 said)" = "1 of 4 pictures written; 1 failed: missing.png; 2 not written, stopped by SIGTERM: \$'three\\nlines.png' two.png" ] ||
+    fail "batch: summary '$(tail -1 said)'"
+  [ "$(wc -l <said)" = 2 ] || fail "batch: printed '$(cat said)'"
+  [ "$(said_on_stderr)" = "$program: [2/4] missing.png: no such file
+$program: stopped by SIGTERM; unfinished results removed" ] || fail "batch: said '$(said_on_stderr)'"
+  [ "$(ls -A batch)" = one-rain.png ] || fail "batch: the folder holds $(ls -A batch)"
+  left=$(settled) || fail "batch: still running: $left"
+fi
+
+# Stopped while the dialog is the person's (--interactive): the command
+# waits for the prefix's Wine to leave the person's display before it
+# ends, and says nothing of the server it killed meanwhile.
+if [ -n "${DISPLAY:-}" ]; then
+  if held_at --interactive "server greeted" --interactive -o one-rain.png one.png; then
+    kill -INT -- "-$pid"
+    wait "$pid"
+    status=$?
+    [ "$status" = 130 ] || fail "--interactive: exit $status, not 130"
+    [ "$(said_on_stderr)" = "$program: stopped by SIGINT; unfinished results removed" ] ||
+      fail "--interactive: said '$(said_on_stderr)'"
+    left=$(settled) || fail "--interactive: still running: $left"
+  fi
+fi
+
+# Ctrl-Z at each stage, then fg. Suspended, the command and its server
+# (at the server's stages) are stopped and nothing is said; continued,
+# and the hold released, they end as an uninterrupted command does, with
+# the same result.
+for s in "${stages[@]}"; do
+  stage=${s%%|*}
+  name="SIGTSTP at '$stage'"
+  rm -f one-rain.png release
+  OMBREL_TRACE_HOLD_RELEASE=$work/release held_at "$name" "$stage" -o one-rain.png one.png || continue
+  server=$(server_of "$pid")
+  [[ $stage != server* ]] || [ -n "$server" ] || fail "$name: no server found"
+  kill -TSTP -- "-$pid"
+  for _ in $(seq 200); do stopped "$pid" && break; sleep 0.02; done
+  stopped "$pid" || fail "$name: the command did not stop"
+  if [ -n "$server" ] && alive "$server"; then
+    stopped "$server" || fail "$name: the server was not suspended with the command"
+  fi
+  before=$(cat said err | md5sum)
+  kill -CONT -- "-$pid"
+  for _ in $(seq 200); do stopped "$pid" || break; sleep 0.02; done
+  ! stopped "$pid" || fail "$name: the command did not continue"
+  if [ -n "$server" ] && alive "$server"; then
+    ! stopped "$server" || fail "$name: the server was not continued with the command"
+  fi
+  [ "$(cat said err | md5sum)" = "$before" ] || fail "$name: said something: $(tail -2 err)"
+  touch release
+  wait "$pid"
+  status=$?
+  [ "$status" = 0 ] || fail "$name: exit $status after fg ($(said_on_stderr))"
+  cmp -s one-rain.png reference.png || fail "$name: the result is not the uninterrupted one"
+  [ -z "$(said_on_stderr)" ] || fail "$name: said '$(said_on_stderr)'"
+  left=$(settled) || fail "$name: still running: $left"
 done
+
+# Suspended, then stopped as a shell's kill %1 does (SIGTERM, SIGCONT).
+rm -f one-rain.png
+if held_at "suspended, then SIGTERM" "server rendering 1" -o one-rain.png one.png; then
+  kill -TSTP -- "-$pid"
+  for _ in $(seq 200); do stopped "$pid" && break; sleep 0.02; done
+  kill -TERM -- "-$pid"
+  kill -CONT -- "-$pid"
+  wait "$pid"
+  status=$?
+  [ "$status" = 143 ] || fail "suspended, then SIGTERM: exit $status"
+  [ ! -e one-rain.png ] && [ -z "$(leftovers)" ] || fail "suspended, then SIGTERM: left a result or $(leftovers)"
+  left=$(settled) || fail "suspended, then SIGTERM: still running: $left"
+fi
+
+# Killed outright (SIGKILL) inside Start: the server goes with the command,
+# and the Xvfb's watcher stops the Xvfb.
+if held_at "SIGKILL in Start" "server rendering 1" -o one-rain.png one.png; then
+  kill -KILL "$pid"
+  wait "$pid"
+  left=$(settled) || fail "SIGKILL in Start: still running: $left"
+fi
+
+# Killed outright while writing, the command leaves its temporary file; the
+# next command writing into that folder removes it, as the owner is gone.
+if held_at "SIGKILL while writing" "writing 1" -o one-rain.png one.png; then
+  kill -KILL "$pid"
+  wait "$pid"
+  [ -n "$(leftovers)" ] || fail "SIGKILL while writing: no temporary file to remove (the case shows nothing)"
+  left=$(settled) || fail "SIGKILL while writing: still running: $left"
+  next_case
+  marked render -o two-rain.png two.png || fail "after SIGKILL: exit $status ($(cat err))"
+  [ -z "$(leftovers)" ] || fail "after SIGKILL: the next command left $(leftovers)"
+  left=$(settled) || fail "after SIGKILL: still running: $left"
+  rm -f two-rain.png
+fi
+
+# A live command's temporary file is its own: another command writing into
+# the same folder leaves it, and its command removes it when stopped.
+if held_at "beside a live command" "writing 1" -o one-rain.png one.png; then
+  held=$(leftovers)
+  marked render -o two-rain.png two.png || fail "beside a live command: exit $status ($(cat err))"
+  [ "$(leftovers)" = "$held" ] || fail "beside a live command: its temporary file $held became '$(leftovers)'"
+  kill -INT -- "-$pid"
+  wait "$pid"
+  [ -z "$(leftovers)" ] || fail "beside a live command: left $(leftovers) once stopped"
+  left=$(settled) || fail "beside a live command: still running: $left"
+  rm -f two-rain.png
+fi
+
+# A stale record of the prefix's Xvfb (its process gone, the id since
+# taken by another Xvfb) names a process by its id but not its start time:
+# the command starts an Xvfb of its own and leaves the stranger alone.
+exec 5< <(Xvfb -displayfd 1 -screen 0 320x240x24 -nolisten tcp 2>/dev/null & echo "pid $!")
+read -r _ stranger <&5
+read -r stranger_display <&5
+trap 'kill "$stranger" 2>/dev/null; rm -rf "$work"' EXIT
+if [ -n "$stranger_display" ] && alive "$stranger"; then
+  echo "$stranger_display $stranger 1 $stranger 1" >"$prefix.display"
+  rm -f release
+  if OMBREL_TRACE_HOLD_RELEASE=$work/release held_at "stale record" "server greeted" -o one-rain.png one.png; then
+    read -r number xvfb _ <"$prefix.display"
+    [ "$xvfb" != "$stranger" ] && [ "$number" != "$stranger_display" ] ||
+      fail "stale record: the command took up the stranger (display $number, process $xvfb)"
+    tr '\0' '\n' <"/proc/$xvfb/cmdline" 2>/dev/null | head -1 | grep -q 'Xvfb$' ||
+      fail "stale record: the record names process $xvfb, no Xvfb"
+    touch release
+    wait "$pid"
+    status=$?
+    [ "$status" = 0 ] || fail "stale record: exit $status ($(said_on_stderr))"
+  fi
+  left=$(settled) || fail "stale record: still running: $left"
+  alive "$stranger" || fail "stale record: the command stopped an Xvfb that was not its own"
+  kill "$stranger"
+else
+  fail "stale record: the stranger Xvfb did not start"
+fi
+exec 5<&-
 
 finish

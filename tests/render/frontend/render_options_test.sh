@@ -23,7 +23,19 @@ grep -qE -- "--amount N +drop amount in percent, 1 to 100 \(default: as the dial
   fail "--help: the amount's line is '$(grep -F -- --amount said)'"
 grep -qE -- "--size N +largest drop radius, 1 to 100 \(default: as the dialog shows, 20\)" said ||
   fail "--help: the size's line is '$(grep -F -- --size said)'"
+grep -qE -- "^  -- +ends the options: every argument after it is an input" said ||
+  fail "--help does not tell what -- does"
+grep -qF "(129 SIGHUP, 130 SIGINT, 131 SIGQUIT, 143 SIGTERM)" said || fail "--help does not give the signals' statuses"
 [ ! -s err ] || fail "--help wrote to stderr: $(cat err)"
+
+# Names with a newline and a tab: the picture's line stays one line, each
+# name quoted as the shell reads it back.
+cp rgb.png "$(printf 'new\nline.png')"
+render -o "$(printf 'wet\tone.png')" "$(printf 'new\nline.png')" || fail "odd names: exit $status ($(cat err))"
+[ "$(wc -l <said)" = 1 ] || fail "odd names: printed $(wc -l <said) lines: $(cat said)"
+said_written "\$'new\\nline.png' -> \$'wet\\tone.png': 64 x 48 pixels, 3 planes; amount 40, size 20; " ||
+  fail "odd names: said '$(cat said)'"
+[ -f "$(printf 'wet\tone.png')" ] || fail "odd names: the result is not where -o named it"
 
 # CMYK comes out RGB, 3 planes; the resolution is carried (300 dpi).
 convert rgb.png -colorspace CMYK cmyk.jpg

@@ -61,6 +61,10 @@ cases=(
   "no folder for -o|-o nowhere/wet.png rgb.png|2|cannot write nowhere/wet.png: no folder nowhere"
   "output is a folder|-o folder rgb.png|2|cannot write folder: it is a folder (-o names a file; for results in a folder give --out-dir folder)"
   "--out-dir missing|--out-dir nowhere rgb.png|2|--out-dir nowhere: no such folder"
+  "--out-dir naming a file|--out-dir rgb.png rgb.png|2|--out-dir rgb.png: is a file, not a folder"
+  "--out-dir without its folder|--out-dir --amount 5 rgb.png|2|--out-dir takes a folder"
+  "-o without its name|-o --size 5 rgb.png|2|-o takes the output file's name"
+  "-o named by an extension alone|-o sub/.png rgb.png|2|cannot write sub/.png: .png is an extension with no name before it"
   "-o given twice|-o a.png -o b.png rgb.png|2|-o is given twice"
   "-o with --out-dir|-o a.png --out-dir folder rgb.png|2|give -o for one input or --out-dir for any number, not both"
   "--about with more|--about rgb.png|2|--about takes nothing else"
@@ -116,6 +120,49 @@ for c in "${cases[@]}"; do
   [ -z "$extra" ] || fail "$name: wrote $extra"
   rm -rf out
 done
+
+# A dialog for the person without a display to show it on: a command line
+# that cannot be run, refused before anything starts.
+# DISPLAY | what stderr says
+displays=("|DISPLAY is not set: the dialog needs a display to be shown on"
+          ":9999|cannot open the display :9999 to show the dialog")
+for d in "${displays[@]}"; do
+  IFS='|' read -r display message <<<"$d"
+  for args in "--interactive rgb.png" "--about"; do
+    # shellcheck disable=SC2086
+    DISPLAY=$display render $args
+    [ "$status" = 2 ] || fail "$args on '$display': exit $status, not 2"
+    [ "$(cat err)" = "$(basename "$frontend"): $message" ] || fail "$args on '$display': said '$(cat err)'"
+    [ ! -e "wine was started" ] || fail "$args on '$display': Wine was started"
+    rm -f "wine was started"
+  done
+done
+
+# A name with a control character or bytes that are not UTF-8 is printed
+# quoted, as the shell reads it back: its refusal stays one line, and the
+# quoted name is the name again.
+# name (as $'...' in this script) | as printed
+names=(
+  "\$'caf\\xc3\\xa9.png'|café.png"
+  "\$'two\\nlines.png'|\$'two\\nlines.png'"
+  "\$'a\\ttab.png'|\$'a\\ttab.png'"
+  "\$'red\\e[31m.png'|\$'red\\E[31m.png'"
+  "\$'\\xff\\xfe.png'|\$'\\xFF\\xFE.png'"
+  "\$'it\\'s\\n.png'|\$'it\\'s\\n.png'"
+  "\$'back\\\\slash\\r.png'|\$'back\\\\slash\\r.png'"
+)
+for n in "${names[@]}"; do
+  IFS='|' read -r written shown <<<"$n"
+  name=$(eval "printf '%s' $written")
+  render "$name"
+  [ "$status" = 1 ] || fail "$shown: exit $status, not 1"
+  [ "$(cat err)" = "$(basename "$frontend"): $shown: no such file" ] || fail "$shown: said '$(cat err)'"
+  [ "$(eval "printf '%s' $shown")" = "$name" ] || fail "$shown: the shell does not read it back as the name"
+done
+render missing.png "$(printf 'new\nline.png')"
+[ "$(wc -l <err)" = 2 ] || fail "batch with a newline in a name: stderr has $(wc -l <err) lines: $(cat err)"
+[ "$(cat said)" = "0 of 2 pictures written; 2 failed: missing.png \$'new\\nline.png'" ] ||
+  fail "batch with a newline in a name: summary '$(cat said)'"
 
 # A batch of refused pictures says each one, then the summary, and starts
 # nothing; a named pipe among them is refused like the others.
