@@ -164,6 +164,26 @@ render missing.png "$(printf 'new\nline.png')"
 [ "$(cat said)" = "0 of 2 pictures written; 2 failed: missing.png \$'new\\nline.png'" ] ||
   fail "batch with a newline in a name: summary '$(cat said)'"
 
+# The summary's list of names splits back into the names: one holding a
+# space or a character the shell reads specially is quoted there.
+# name (as $'...' in this script) | as listed
+listed=(
+  "\$'plain-caf\xc3\xa9.png'|plain-café.png"
+  "\$'my photo.png'|'my photo.png'"
+  "\$'it\'s.png'|\$'it\\'s.png'"
+  "\$'*.png'|'*.png'"
+  "\$'a \"b\" \\\\ \$c.png'|'a \"b\" \\ \$c.png'"
+  "\$'two\nlines.png'|\$'two\\nlines.png'"
+)
+for n in "${listed[@]}"; do
+  IFS='|' read -r written shown <<<"$n"
+  name=$(eval "printf '%s' $written")
+  render missing.png "$name"
+  [ "$(cat said)" = "0 of 2 pictures written; 2 failed: missing.png $shown" ] || fail "listing $shown: summary '$(cat said)'"
+  words=$(eval "printf '%s\\n' ${shown}")
+  [ "$words" = "$name" ] || fail "listing $shown: the shell reads it back as '$words'"
+done
+
 # A batch of refused pictures says each one, then the summary, and starts
 # nothing; a named pipe among them is refused like the others.
 render missing.png cut.jpg fifo.png text.png
