@@ -234,6 +234,13 @@ bool DecodePicture(const std::string& path, const PixelsTo& to, Metadata& metada
         const std::string depth = DepthOf(image.format());
         image = ToPluginLayout(image);
         if (!depth.empty()) notes += "; rendered at 8 bits from " + depth;
+        // libvips opens the first page of a TIFF, or frame of an animation.
+        const int pages = image.get_typeof(VIPS_META_N_PAGES) ? image.get_int(VIPS_META_N_PAGES) : 1;
+        if (pages > 1) {
+            const std::string loader = image.get_typeof(VIPS_META_LOADER) ? image.get_string(VIPS_META_LOADER) : "";
+            const bool animation = loader.find("gif") == 0 || loader.find("webp") == 0 || loader.find("heif") == 0;
+            notes += "; the first of its " + std::to_string(pages) + (animation ? " frames" : " pages");
+        }
 
         CopyBlob(image, VIPS_META_ICC_NAME, metadata.icc);
         CopyBlob(image, VIPS_META_EXIF_NAME, metadata.exif);
