@@ -6,7 +6,9 @@ filter when `gmic` is installed:
 
   - a 24-megapixel photo, JPEG to JPEG and PNG to PNG, beside `vips copy`,
     and stored turned (EXIF orientation 6), beside `vips autorot`;
-  - a batch of 20 twelve-megapixel JPEGs, per picture;
+  - a batch of 20 twelve-megapixel JPEGs, per picture, by the number of
+    servers (--jobs), on every core and on two, beside a `vips copy` loop
+    over the same files; with --pattern each; what reaching a pattern takes;
   - the peak memory of the whole command (the front end, the render
     prefix's Xvfb and the server's Wine process, summed over their
     proportional set sizes), against the picture's bytes.
@@ -18,6 +20,7 @@ Builds first (through run.sh), makes its photos in build-native/render-bench/
 the median of RUNS runs (3) with Wine warm; the first run after Wine has been
 idle is printed apart. Figures only: nothing passes or fails on a clock."""
 import os
+import re
 import shutil
 import statistics
 import subprocess
@@ -136,6 +139,13 @@ def timed(command, sample_memory=False):
     return elapsed, peak[0]
 
 
+def servers_chosen(command):
+    """How many servers the command starts, from its trace."""
+    traced = subprocess.run(command, env=dict(os.environ, OMBREL_TRACE="1"), check=True,
+                            stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True).stderr
+    return len(re.findall(r"^trace .* server ready$", traced, re.M))
+
+
 def median(command, runs):
     return statistics.median(timed(command)[0] for _ in range(runs))
 
@@ -177,12 +187,34 @@ def main():
         print("%-28s %8.2f %8.2f %8.2f %12.2f %8s" % (label, alone, render, render - alone, first, drop_water))
 
     batch = sorted(os.path.join(w("batch"), f) for f in os.listdir(w("batch")))
-    copy = sum(timed(["vips", "copy", f, os.path.join(out, "copy.jpg")])[0] for f in batch)
     batch_out = os.path.join(out, "batch")
     os.makedirs(batch_out, exist_ok=True)
-    render = median(RUN + ["--out-dir", batch_out] + batch, runs)
-    print("%-28s %8.2f %8.2f %8.2f %12s %8s" % ("20 x 12 MP JPEG, each (copy)", copy / 20, render / 20,
-                                                (render - copy) / 20, "", ""))
+    batch_command = RUN + ["--out-dir", batch_out] + batch
+
+    def copy_loop(on_cores):
+        return sum(timed(on_cores + ["vips", "copy", f, os.path.join(out, "copy.jpg")])[0] for f in batch)
+
+    print("\n20 x 12 MP JPEG, seconds per picture, median of %d runs, beside a `vips copy` loop over the same"
+          " files in the same run" % runs)
+    print("%-36s %8s %8s %10s" % ("", "run.sh", "loop", "of the loop"))
+    for cores, on_cores in (("every core", []), ("2 cores (taskset -c 0,1)", ["taskset", "-c", "0,1"])):
+        copy = statistics.median(copy_loop(on_cores) for _ in range(runs)) / len(batch)
+        chosen = servers_chosen(on_cores + batch_command)
+        counts = ("1", "2", "4", "8", None) if not on_cores else ("1", "2", None)
+        for jobs in counts:
+            option = ["--jobs", jobs] if jobs else []
+            render = median(on_cores + RUN + option + batch_command[1:], runs) / len(batch)
+            name = "%s, %s" % (cores, "--jobs " + jobs if jobs else "default (%d servers)" % chosen)
+            print("%-36s %8.3f %8.3f %9.0f %%" % (name, render, copy, 100 * render / copy))
+    each = median(batch_command[:1] + ["--pattern", "each"] + batch_command[1:], runs) / len(batch)
+    print("%-36s %8.3f" % ("every core, default, --pattern each", each))
+
+    print("\nreaching a pattern: a 12 MP JPEG at 40 and 20 (12001 drops a run), what its line says")
+    for pattern in ("2", "20", "1000"):
+        line = subprocess.run(RUN + ["--pattern", pattern, "-o", os.path.join(out, "pattern.jpg"), batch[0]],
+                              check=True, capture_output=True, text=True).stdout
+        reached = re.search(r"reached in ([0-9.]+) ms", line)
+        print("  pattern %-5s reached in %s ms" % (pattern, reached.group(1) if reached else "?"))
 
     print("\npeak memory of the whole command (front end, its Xvfb, the server's Wine process; PSS)")
     small = timed(RUN + ["-o", os.path.join(out, "small.png")], sample_memory=True)[1]
@@ -191,9 +223,14 @@ def main():
         peak = timed(RUN + ["-o", os.path.join(out, "rain." + ext), w(name)], sample_memory=True)[1]
         print("  %s (%.0f MB of pixels): %6.1f MB = fixed + %.2f x the pixels"
               % (label.split(" -> ")[0].split(" (")[0], bytes24 / 1e6, peak / 1e6, (peak - small) / bytes24))
-    peak = timed(RUN + ["--out-dir", batch_out] + batch, sample_memory=True)[1]
-    print("  20 x 12 MP JPEG (%.0f MB each): %6.1f MB = fixed + %.2f x one picture's pixels"
-          % (4000 * 3000 * 3 / 1e6, peak / 1e6, (peak - small) / (4000 * 3000 * 3)))
+    bytes12 = 4000 * 3000 * 3
+    for jobs in ("1", "2", "4", None):
+        servers = int(jobs) if jobs else servers_chosen(batch_command)
+        option = ["--jobs", jobs] if jobs else []
+        peak = timed(batch_command[:1] + option + batch_command[1:], sample_memory=True)[1]
+        print("  20 x 12 MP JPEG (%.0f MB each) on %d server%s: %6.1f MB = fixed + %.2f x one picture's pixels"
+              " per server" % (bytes12 / 1e6, servers, "" if servers == 1 else "s", peak / 1e6,
+                               (peak - small) / bytes12 / servers))
     if not gmic:
         print("\n(gmic is not installed: Debian's package gmic adds its drop water filter to the table)")
 

@@ -1,6 +1,5 @@
 #include "testhost/DialogAnswerer.h"
 
-#include <chrono>
 
 namespace testhost {
 
@@ -28,10 +27,11 @@ std::vector<HWND> DialogsOfThread(DWORD thread) {
 }
 
 void WaitFor(const std::function<bool()>& condition, const char* what, int timeoutMs) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            throw AnswerFailure{std::string("timed out waiting for ") + what};
+    // Counted in polls, not read off a clock: time the process spends
+    // stopped (the render command suspended with Ctrl-Z) is no time it
+    // waited, and the thread that makes the condition true was stopped too.
+    for (int waited = 0; !condition(); waited += pollMs) {
+        if (waited >= timeoutMs) throw AnswerFailure{std::string("timed out waiting for ") + what};
         Sleep(pollMs);
     }
 }

@@ -32,7 +32,9 @@ HWND WaitForDialog(DWORD thread, const std::function<bool(HWND)>& accept = {}, i
                    const char* what = "a dialog");
 // A message box (or other dialog) owned by `owner`.
 HWND WaitForOwnedDialog(DWORD thread, HWND owner, int timeoutMs = defaultWaitMs);
-// Polls `condition` until it holds; throws AnswerFailure with `what` when it does not in time.
+// Polls `condition` until it holds; throws AnswerFailure with `what` when it
+// still does not after polls that slept `timeoutMs` in all (time spent
+// between polls, the process stopped, is not counted).
 void WaitFor(const std::function<bool()>& condition, const char* what, int timeoutMs = defaultWaitMs);
 bool IsGone(HWND window);
 std::string WindowTextA(HWND window);

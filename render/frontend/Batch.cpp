@@ -1,13 +1,18 @@
 #include "render/frontend/Batch.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
+#include <memory>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include "render/frontend/ArrivingPixels.h"
+#include "render/frontend/InOrder.h"
 #include "render/frontend/JobSender.h"
+#include "render/frontend/LibraryTurns.h"
 #include "render/frontend/ShownName.h"
 #include "render/frontend/TempFiles.h"
 #include "render/frontend/Trace.h"
@@ -19,9 +24,11 @@ namespace rp = renderprotocol;
 
 namespace {
 
-// A job as the sending thread left it for the receiving one.
+// A job as the sending thread left it for the receiving one; a Sent
+// without a job ends the lane's jobs.
 struct Sent {
     const Job* job = nullptr;
+    size_t position = 0;      // among the jobs
     bool sent = false;        // the server has it, and answers it
     bool withdrawn = false;   // sent, but its file failed partway: the answer is a FAIL
     std::string problem;      // why not, or why withdrawn
@@ -94,27 +101,75 @@ private:
     bool known_ = false, ok_ = false;
 };
 
-// Each picture's rows go to the server as they are decoded (JobSender).
-void SendAll(const std::vector<Job>& jobs, const CommandLine& line, ServerLink& link, Greeting& greeting,
-             SentQueue& queue, Finished& finished) {
-    bool linkUp = true;
-    bool greetingFailed = false;
-    // Why a picture is not sent once the link is down. A server that never
-    // greeted was stopped by the receiving side, which says why it did not
-    // start: its stop is not the reason.
-    const auto notRendered = [&] { return greetingFailed ? std::string() : "not rendered: " + link.WhyStopped(); };
-    const auto greeted = [&greeting] { return greeting.Wait(); };
-    for (size_t position = 0; position < jobs.size(); ++position) {
+// Results done before an earlier picture's wait for it, each a file held
+// open: a lane takes no job this far past the first not yet written.
+constexpr size_t resultsHeldAtMost = 64;
+
+// Hands the jobs out, in order, to the lanes that ask for one.
+class Dispenser {
+public:
+    explicit Dispenser(size_t jobs) : jobs_(jobs) {}
+    bool Take(size_t& position) {
+        position = next_.fetch_add(1);
+        return position < jobs_;
+    }
+    // The first job no lane took.
+    size_t Untaken() const { return next_ < jobs_ ? size_t(next_) : jobs_; }
+
+private:
+    const size_t jobs_;
+    std::atomic<size_t> next_{0};
+};
+
+// What the lanes share: the jobs, the order they are said in, and what was
+// said of the command as a whole (once, however many servers say it).
+struct Shared {
+    const std::vector<Job>& jobs;
+    const CommandLine& line;
+    Report& report;
+    Dispenser dispenser;
+    InOrder order;
+    std::mutex lock;
+    std::set<std::string> problems;
+    std::string lastWhyNot;  // why the last lane to go down did
+    const size_t lanes;
+
+    Shared(const std::vector<Job>& j, const CommandLine& l, Report& r, size_t laneCount)
+        : jobs(j), line(l), report(r), dispenser(j.size()), order(j.size()), lanes(laneCount) {}
+
+    void WentDown(const std::string& why) {
+        std::lock_guard<std::mutex> hold(lock);
+        lastWhyNot = why;
+    }
+    void Failed(size_t position, const std::string& cause) {
         const Job& job = jobs[position];
-        if (position >= 2) finished.WaitFor(position - 1);
+        order.Say(position, [this, &job, cause] { report.Failed(job.index, job.input, cause); });
+    }
+    void Problem(const std::string& text) {
+        std::lock_guard<std::mutex> hold(lock);
+        if (problems.insert(text).second) Say(text);
+    }
+};
+
+// One lane's sending side: takes the next job while its server is up (the
+// lane's receiving side also says when it is not) and sends its rows as
+// they are decoded (JobSender).
+void SendAll(Shared& shared, ServerLink& link, Greeting& greeting, SentQueue& queue, Finished& finished,
+             const std::atomic<bool>& laneDown) {
+    const CommandLine& line = shared.line;
+    bool linkUp = true;
+    const auto greeted = [&greeting] { return greeting.Wait(); };
+    size_t position = 0;
+    for (size_t taken = 0;; ++taken) {
+        // Only then is the next job taken: a server that goes down meanwhile
+        // holds at most the two before it.
+        if (taken >= 2) finished.WaitFor(taken - 1);
+        if (!linkUp || laneDown || !shared.dispenser.Take(position)) break;
+        shared.order.WaitForRoom(position, resultsHeldAtMost);
+        const Job& job = shared.jobs[position];
         Sent sent;
         sent.job = &job;
-        if (!linkUp) {
-            sent.problem = notRendered();
-            sent.linkDown = true;
-            queue.Push(std::move(sent));
-            continue;
-        }
+        sent.position = position;
         Trace("decoding", job.index);
         JobSender sender(link, greeted);
         std::string decodeProblem;
@@ -147,10 +202,10 @@ void SendAll(const std::vector<Job>& jobs, const CommandLine& line, ServerLink& 
         sent.problem = decodeProblem.empty() ? sender.Problem() : decodeProblem;
         linkUp = sender.LinkUp();
         sent.linkDown = !sent.sent && !linkUp && decodeProblem.empty();
-        greetingFailed = sender.NeverGreeted();
         if (sent.sent) Trace("sent", job.index);
         queue.Push(std::move(sent));
     }
+    queue.Push(Sent{});
     if (linkUp) {
         const uint32_t bye = rp::byeTag;
         link.Write(&bye, sizeof bye);
@@ -178,41 +233,42 @@ std::string PatternNote(const CommandLine& line, int index, const rp::DoneHeader
     return ", pattern " + std::to_string(pattern) + " (reached in " + Milliseconds(done.patternMilliseconds) + ")";
 }
 
-// Reads the server's answer to one job and writes its result. False when
-// the link broke, with `problem` set.
-bool Receive(const Sent& sent, ServerLink& link, const CommandLine& line, Report& report, bool& linkUp) {
+// Reads the server's answer to one job and writes its result beside its
+// target; the result is put in place, and its line printed, in the jobs'
+// order. False when the job failed, `linkUp` false when the link broke.
+bool Receive(const Sent& sent, ServerLink& link, Shared& shared, bool& linkUp) {
     const Job& job = *sent.job;
+    const CommandLine& line = shared.line;
+    const auto failed = [&](const std::string& cause) {
+        shared.Failed(sent.position, cause);
+        return false;
+    };
     uint32_t tag = 0;
     if (!link.Read(&tag, sizeof tag)) {
         linkUp = false;
-        report.Failed(job.index, job.input, link.WhyStopped());
-        return false;
+        return failed(link.WhyStopped());
     }
     if (tag == rp::failTag) {
         rp::FailHeader fail{};
         std::string text;
         linkUp = ReadFailText(link, fail, text);
-        report.Failed(job.index, job.input, !linkUp ? link.WhyStopped() : sent.withdrawn ? sent.problem : text);
-        return false;
+        return failed(!linkUp ? link.WhyStopped() : sent.withdrawn ? sent.problem : text);
     }
     rp::DoneHeader done{};
     if (tag != rp::doneTag || sent.withdrawn || !link.Read(&done, sizeof done) ||
         done.width != uint32_t(job.header.width) || done.height != uint32_t(job.header.height) ||
         done.planes != uint32_t(job.header.planes)) {
         linkUp = false;
-        report.Failed(job.index, job.input,
-                      tag != rp::doneTag || sent.withdrawn || !done.width
+        return failed(tag != rp::doneTag || sent.withdrawn || !done.width
                           ? link.WhyStopped()
                           : "the render server answered with a picture of another size");
-        return false;
     }
     Trace("result coming", job.index);
     ArrivingPixels pixels;
     if (!pixels.Allocate(int(done.width), int(done.height), int(done.planes))) {
         // The rest of the stream cannot be skipped without reading it.
         linkUp = false;
-        report.Failed(job.index, job.input, "no memory for the result (" + Megabytes(pixels.Bytes()) + ")");
-        return false;
+        return failed("no memory for the result (" + Megabytes(pixels.Bytes()) + ")");
     }
     // One thread reads the result from the pipe while this one encodes the
     // rows that are in; both end before the result is renamed into place.
@@ -221,17 +277,33 @@ bool Receive(const Sent& sent, ServerLink& link, const CommandLine& line, Report
         received = pixels.Fill([&link](void* into, size_t bytes) { return link.Read(into, bytes); });
         if (received) Trace("result received", job.index);
     });
-    std::string problem, notes = sent.notes;
-    TempFile temp(job.target.file, problem);
-    if (temp.Opened()) Trace("writing", job.index);
-    const bool encoded = temp.Opened() && WritePicture(pixels, sent.metadata, job.target.format, line.quality,
-                                                       temp.Descriptor(), notes, problem);
+    std::string problem, notes;
+    std::shared_ptr<TempFile> temp;
+    const auto encode = [&] {
+        problem.clear();
+        notes = sent.notes;
+        temp = std::make_shared<TempFile>(job.target.file, problem);
+        if (temp->Opened()) Trace("writing", job.index);
+        return temp->Opened() && WritePicture(pixels, sent.metadata, job.target.format, line.quality,
+                                              temp->Descriptor(), notes, problem);
+    };
+    bool encoded = encode();
     reader.join();
     if (!received) {
         linkUp = false;
-        report.Failed(job.index, job.input, link.WhyStopped());
-        return false;
+        return failed(link.WhyStopped());
     }
+    if (!encoded && shared.lanes > 1) {
+        // The other servers' results may have taken the room this one
+        // needed (on a full disk): it is written again once every picture
+        // before it is done, with no other result being written, as with
+        // one server. What it wrote goes first, to leave them the room.
+        temp.reset();
+        shared.order.WaitForTurn(sent.position);
+        const LibraryTurns::Alone alone;
+        encoded = encode();
+    }
+    if (!encoded) return failed("cannot write " + ShownName(job.target.path) + ": " + problem);
     const int planes = int(done.planes);
     const std::string said = ShownName(job.input) + " -> " + ShownName(job.target.path) + ": " +
                              std::to_string(done.width) + " x " + std::to_string(done.height) + " pixels, " +
@@ -240,21 +312,28 @@ bool Receive(const Sent& sent, ServerLink& link, const CommandLine& line, Report
                              PatternNote(line, job.index, done) + "; Start took " +
                              Milliseconds(done.startMilliseconds) + ", " + Milliseconds(done.renderMilliseconds) +
                              " of it rendering" + notes;
-    if (!encoded || !report.Written(job.index, [&] { return temp.Commit(problem); }, said)) {
-        report.Failed(job.index, job.input, "cannot write " + ShownName(job.target.path) + ": " + problem);
-        return false;
-    }
-    Trace("result written", job.index);
+    Report& report = shared.report;
+    // Put in place with its line, in its turn.
+    shared.order.Say(sent.position, [&job, &report, temp, said] {
+        std::string why;
+        if (!report.Written(job.index, [&] { return temp->Commit(why); }, said)) {
+            report.Failed(job.index, job.input, "cannot write " + ShownName(job.target.path) + ": " + why);
+            return;
+        }
+        Trace("result written", job.index);
+    });
     return true;
 }
 
-}  // namespace
-
-void RenderJobs(const std::vector<Job>& jobs, const CommandLine& line, ServerLink& link, Report& report) {
+// One server's lane: a second thread decodes and sends the jobs it takes
+// while this one waits for the server's greeting, then takes each answer as
+// it comes and writes it.
+void RunLane(Shared& shared, ServerLink& link) {
     Greeting greeting;
     SentQueue queue;
     Finished finished;
-    std::thread sender([&] { SendAll(jobs, line, link, greeting, queue, finished); });
+    std::atomic<bool> laneDown{false};
+    std::thread sender([&] { SendAll(shared, link, greeting, queue, finished, laneDown); });
 
     bool linkUp = false;
     uint32_t tag = 0;
@@ -278,29 +357,32 @@ void RenderJobs(const std::vector<Job>& jobs, const CommandLine& line, ServerLin
         whyNot = "the render server sent something unexpected";
     }
     if (!linkUp) {
+        laneDown = true;
         link.Stop();
         greeting.Set(false);
-        Say(whyNot);
+        shared.Problem(whyNot);
     }
 
-    for (size_t i = 0; i < jobs.size(); ++i, finished.One()) {
+    for (;; finished.One()) {
         const Sent sent = queue.Pop();
+        if (!sent.job) break;
         if (!sent.sent) {
             // When the receiving side knows why the link went down (it may
             // have stopped the server itself), that is the reason, whatever
             // the sending side saw of it.
-            report.Failed(sent.job->index, sent.job->input,
-                          !linkUp && sent.linkDown ? "not rendered: " + whyNot : sent.problem);
+            shared.Failed(sent.position, !linkUp && sent.linkDown ? "not rendered: " + whyNot : sent.problem);
             continue;
         }
         if (!linkUp) {
-            report.Failed(sent.job->index, sent.job->input, "not rendered: " + whyNot);
+            shared.Failed(sent.position, "not rendered: " + whyNot);
             continue;
         }
-        if (!Receive(sent, link, line, report, linkUp) && !linkUp) {
+        if (!Receive(sent, link, shared, linkUp) && !linkUp) {
             // A server that broke the exchange may still be reading: the
-            // sending side must not wait for it. Stopped here, its stop is
-            // not why the pictures after this one go unrendered.
+            // sending side must not wait for it, nor take more jobs for it.
+            // Stopped here, its stop is not why the pictures after this one
+            // go unrendered.
+            laneDown = true;
             const bool stoppedHere = link.Running();
             link.Stop();
             whyNot = stoppedHere ? "the render server was stopped after its answer for " + sent.job->input + " went wrong"
@@ -308,6 +390,20 @@ void RenderJobs(const std::vector<Job>& jobs, const CommandLine& line, ServerLin
         }
     }
     sender.join();
+    if (!linkUp) shared.WentDown(whyNot);
+}
+
+}  // namespace
+
+void RenderJobs(const std::vector<Job>& jobs, const CommandLine& line, const std::vector<ServerLink*>& links,
+                Report& report) {
+    Shared shared(jobs, line, report, links.size());
+    std::vector<std::thread> lanes;
+    for (ServerLink* link : links) lanes.emplace_back([&shared, link] { RunLane(shared, *link); });
+    for (std::thread& lane : lanes) lane.join();
+    // The jobs no lane took: every server went down before their turn.
+    for (size_t position = shared.dispenser.Untaken(); position < jobs.size(); ++position)
+        shared.Failed(position, "not rendered: " + shared.lastWhyNot);
 }
 
 }  // namespace frontend

@@ -1,8 +1,10 @@
 #pragma once
-// Renders a list of pictures through one server: a second thread decodes
-// each picture and sends it while the server renders the one before, and
-// the calling thread takes each result as it comes back, writes it and
-// reports it.
+// Renders a list of pictures through one or more servers, each a lane of
+// its own that takes the next picture when it is ready for one: a thread of
+// the lane decodes each picture it takes and sends it while the server
+// renders the one before, and another takes each result as it comes back
+// and writes it. Results are committed, and reported, in the pictures'
+// order, so the output is the same for any number of servers.
 #include <string>
 #include <vector>
 
@@ -21,8 +23,12 @@ struct Job {
     PictureHeader header;
 };
 
-// Waits for the server's greeting, then renders every job; failures are
-// reported and the others go on.
-void RenderJobs(const std::vector<Job>& jobs, const CommandLine& line, ServerLink& link, Report& report);
+// Renders every job on the started servers of `links` (all started at once:
+// one after another under one Wine server, each start measured about as
+// slow as all of them together, and the later ones began their work later);
+// failures are reported and the others go on. A server that goes down
+// takes no more jobs; the others take the rest.
+void RenderJobs(const std::vector<Job>& jobs, const CommandLine& line, const std::vector<ServerLink*>& links,
+                Report& report);
 
 }  // namespace frontend

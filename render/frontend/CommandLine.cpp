@@ -35,6 +35,8 @@ std::string ParameterHelp(const DropParameter& p) {
 // The patterns: the command reaches any in a time bounded by the plug-in's
 // random sequence, which repeats; the largest keeps the number short.
 constexpr int leastPattern = 1, mostPattern = 1000000000;
+// Servers at once.
+constexpr int leastJobs = 1, mostJobs = 64;
 
 }  // namespace
 
@@ -57,6 +59,8 @@ const std::string& UsageText() {
            "                  the editor, on this picture with these values, " + Range(leastPattern, mostPattern) + "\n"
            "                  (default " + std::to_string(leastPattern) + ", the first)\n"
            "  --pattern each  the k-th IN gets pattern k\n"
+           "  --jobs N        render on N servers at once, " + Range(leastJobs, mostJobs) + " (default: from the\n"
+           "                  processors, the memory and the pictures; 1 with --interactive)\n"
            "  --interactive   you answer the parameters dialog at your display\n"
            "  --about         shows the plug-in's about box at your display\n"
            "  --help          this text\n"
@@ -135,6 +139,11 @@ bool ParseCommandLine(int argc, char** argv, CommandLine& line, std::string& pro
             }
             line.patternEach = text == "each";
             line.pattern = static_cast<uint32_t>(pattern);
+        } else if (arg == "--jobs") {
+            if (!value(text) || !WholeNumberIn(text, leastJobs, mostJobs, line.jobs)) {
+                problem = "--jobs takes a whole number from " + Range(leastJobs, mostJobs);
+                return false;
+            }
         } else if (arg == "-o" || arg == "--out-dir") {
             std::string& target = arg == "-o" ? line.output : line.outDir;
             if (!value(text) || text.empty()) {
@@ -164,6 +173,10 @@ bool ParseCommandLine(int argc, char** argv, CommandLine& line, std::string& pro
     }
     if (line.interactive && valuesGiven) {
         problem = "--interactive leaves the amount and size to the dialog; give no --amount or --size with it";
+        return false;
+    }
+    if (line.interactive && line.jobs > 1) {
+        problem = "--interactive shows one picture's dialog at a time; give no --jobs above 1 with it";
         return false;
     }
     if (!line.output.empty() && !line.outDir.empty()) {

@@ -15,6 +15,7 @@ struct CommandLine {
     int quality = 0;                  // 0: the output format's default
     uint32_t pattern = 1;             // the filter's application in one load whose drops each picture gets
     bool patternEach = false;         // picture k of the inputs gets pattern k instead
+    int jobs = 0;                     // --jobs: servers at once; 0: as ServerCount.h chooses
     bool interactive = false, about = false, help = false;
 };
 

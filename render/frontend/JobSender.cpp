@@ -81,10 +81,7 @@ bool JobSender::WriteRows(size_t& sent) {
 }
 
 void JobSender::Write() {
-    if (!greeted_()) {
-        neverGreeted_ = true;
-        return Stop("", true);
-    }
+    if (!greeted_()) return Stop("", true);
     const uint32_t tag = rp::jobTag;
     size_t sent = 0;
     if (!link_.Write(&tag, sizeof tag) || !link_.Write(&header_, sizeof header_) || !WriteRows(sent))

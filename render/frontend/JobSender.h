@@ -39,10 +39,9 @@ public:
 
     const std::string& Problem() const { return problem_; }  // after End or a false return
     bool Kept() const { return kept_; }                       // after End: KEEP went
-    bool LinkUp() const { return linkUp_; }                   // after End
-    // After End: the server never greeted, so the job was not sent; the
-    // receiving side says why (Problem() is empty).
-    bool NeverGreeted() const { return neverGreeted_; }
+    // After End. A server that never greeted leaves Problem() empty: the
+    // receiving side says why.
+    bool LinkUp() const { return linkUp_; }
 
 private:
     struct Strip {
@@ -63,7 +62,7 @@ private:
     std::condition_variable changed_;
     std::deque<Strip> strips_;
     bool ended_ = false, whole_ = false, stopped_ = false;
-    bool answered_ = false, kept_ = false, linkUp_ = true, neverGreeted_ = false;
+    bool answered_ = false, kept_ = false, linkUp_ = true;
     std::string problem_;
 };
 

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,7 @@
 #include "render/frontend/Processes.h"
 #include "render/frontend/RenderPrefix.h"
 #include "render/frontend/Report.h"
+#include "render/frontend/ServerCount.h"
 #include "render/frontend/ServerLink.h"
 #include "render/frontend/Signals.h"
 #include "render/frontend/TempFiles.h"
@@ -118,18 +121,33 @@ int main(int argc, char** argv) {
     Trace("inputs checked");
     if (!jobs.empty()) {
         DisplayLease lease(places);
-        ServerLink link;
         std::string display;
         if (!(line.interactive ? lease.Personal(display, problem) : lease.Shared(display, problem)) ||
-            !PrepareRenderPrefix(places, display, problem) || !link.Start(places, display, {}, problem)) {
+            !PrepareRenderPrefix(places, display, problem)) {
             for (const Job& job : jobs) report.Failed(job.index, job.input, "not rendered: " + problem);
         } else {
+            // Started here, on the thread that lives as long as the
+            // command: a server ends with the thread that started it.
+            // Told the largest picture, a server may spare itself a warm-up.
+            const std::vector<std::string> arguments = {renderprotocol::largestArgument,
+                                                        std::to_string(LargestPictureBytes(jobs))};
+            std::vector<std::unique_ptr<ServerLink>> links;
+            std::vector<ServerLink*> lanes;
+            for (int i = ServerCount(line, jobs); i > 0; --i) {
+                links.push_back(std::make_unique<ServerLink>());
+                if (links.back()->Start(places, display, arguments, problem)) lanes.push_back(links.back().get());
+            }
             Trace("server started");
-            RenderJobs(jobs, line, link, report);
-            const int status = link.Finish(10000);
-            if (status != 0 && report.FailedCount() == 0)
-                Say("the render server ended with status " + std::to_string(status) +
-                    " after every picture was written");
+            if (lanes.empty())
+                for (const Job& job : jobs) report.Failed(job.index, job.input, "not rendered: " + problem);
+            else
+                RenderJobs(jobs, line, lanes, report);
+            std::set<int> statuses;
+            for (const auto& link : links) statuses.insert(link->Finish(10000));
+            for (const int status : statuses)
+                if (status > 0 && report.FailedCount() == 0)
+                    Say("the render server ended with status " + std::to_string(status) +
+                        " after every picture was written");
         }
     }
     Trace("done");

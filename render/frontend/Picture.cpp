@@ -15,6 +15,7 @@
 #include "render/frontend/FileEnds.h"
 #include "render/frontend/FileKinds.h"
 #include "render/frontend/FileTarget.h"
+#include "render/frontend/LibraryTurns.h"
 #include "render/frontend/ResultMetadata.h"
 #include "render/frontend/ShownName.h"
 #include "render/frontend/StreamedRows.h"
@@ -162,21 +163,91 @@ void SetBlob(VImage& image, const char* name, const std::vector<uint8_t>& bytes)
 // libvips' warnings are not shown: the errors reported say more. But a part
 // of a picture that could not be decoded is only a warning to libvips (it
 // goes on with the rest), and a result with a hole in it is no success.
+// The warning names no picture, and pictures are decoded on several
+// threads at once: each decode's rows pass a stage of its own (Watched),
+// which marks the thread while libvips computes them from the file, where
+// the warning is given. One given on an unmarked thread counts for every
+// decode under way.
+struct TileWatch {
+    std::string first;  // the first tile error met
+};
+thread_local TileWatch* watching = nullptr;
 std::mutex warningLock;
-std::string tileError;
+uint64_t unmarkedTileErrors = 0;
+std::string unmarkedTileError;
 
 void NoteWarning(const gchar*, GLogLevelFlags, const gchar* message, gpointer) {
     if (!message || !std::strstr(message, "error in tile")) return;
     std::lock_guard<std::mutex> hold(warningLock);
-    if (tileError.empty()) tileError = message;
+    if (watching) {
+        if (watching->first.empty()) watching->first = message;
+        return;
+    }
+    ++unmarkedTileErrors;
+    unmarkedTileError = message;
 }
 
-// The tile error since the last call, if any.
-std::string TakeTileError() {
+int GenerateWatched(VipsRegion* out, void* seq, void*, void* b, gboolean*) {
+    auto* in = static_cast<VipsRegion*>(seq);
+    TileWatch* const before = watching;
+    watching = static_cast<TileWatch*>(b);
+    const int failed = vips_region_prepare(in, &out->valid);
+    watching = before;
+    return failed ? -1 : vips_region_region(out, in, &out->valid, out->valid.left, out->valid.top);
+}
+
+// The tile error of a decode that ran from `unmarkedBefore` on, if any.
+std::string TileErrorOf(const TileWatch& watch, uint64_t unmarkedBefore) {
     std::lock_guard<std::mutex> hold(warningLock);
-    std::string error;
-    error.swap(tileError);
-    return error;
+    if (!watch.first.empty()) return watch.first;
+    return unmarkedTileErrors != unmarkedBefore ? unmarkedTileError : std::string();
+}
+
+uint64_t UnmarkedTileErrors() {
+    std::lock_guard<std::mutex> hold(warningLock);
+    return unmarkedTileErrors;
+}
+
+// The picture upright in the plug-in's layout, still to be computed; `depth`
+// gets its sample type when that is not 8 bits.
+VImage UprightPicture(const std::string& path, std::string& depth) {
+    VImage image = Open(path, VIPS_ACCESS_SEQUENTIAL);
+    const int orientation = OrientationOf(image);
+    // Turning and flipping top to bottom read the rows out of order.
+    if (orientation >= 3) image = Open(path, VIPS_ACCESS_RANDOM);
+    if (orientation != 1) image = image.autorot();
+    depth = DepthOf(image.format());
+    return ToPluginLayout(image);
+}
+
+// libvips opens the first page of a TIFF, or frame of an animation: the
+// line says so when there are more.
+std::string PagesNote(const VImage& image) {
+    const int pages = image.get_typeof(VIPS_META_N_PAGES) ? image.get_int(VIPS_META_N_PAGES) : 1;
+    if (pages <= 1) return "";
+    const std::string loader = image.get_typeof(VIPS_META_LOADER) ? image.get_string(VIPS_META_LOADER) : "";
+    const bool animation = loader.find("gif") == 0 || loader.find("webp") == 0 || loader.find("heif") == 0;
+    return "; the first of its " + std::to_string(pages) + (animation ? " frames" : " pages");
+}
+
+// libvips' error of a decode that failed, in plain words. Its one error
+// buffer may also hold what other pictures' work wrote meanwhile, so the
+// picture is decoded again with no other work of the library beside it
+// (the rows go nowhere): what fails then is its own.
+std::string OwnDecodeFailure(const std::string& path) {
+    const LibraryTurns::Alone turn;
+    vips_error_clear();
+    std::string message;
+    try {
+        std::string depth;
+        bool stopped = false;
+        if (!SinkRows(UprightPicture(path, depth), [](const uint8_t*, size_t) { return true; }, stopped))
+            message = vips_error_buffer();
+    } catch (const VError& e) {
+        message = e.what();
+    }
+    vips_error_clear();
+    return message.empty() ? "is damaged: its pixels cannot be decoded" : PlainDecodeCause(message);
 }
 
 }  // namespace
@@ -192,6 +263,9 @@ bool StartImageLibrary(const char* program) {
 
 bool ReadHeader(const std::string& path, PictureHeader& header, std::string& problem) {
     if (!CheckFile(path, problem)) return false;
+    // Read before any picture is decoded: alone costs nothing, and its
+    // messages are its own.
+    const LibraryTurns::Alone turn;
     const char* loader = vips_foreign_find_load(path.c_str());
     vips_error_clear();
     if (!loader) {
@@ -222,60 +296,51 @@ bool ReadHeader(const std::string& path, PictureHeader& header, std::string& pro
 
 bool DecodePicture(const std::string& path, const PixelsTo& to, Metadata& metadata, std::string& notes,
                    std::string& problem) {
-    // A picture that failed by a tile's warning leaves its decoder's error
-    // behind: it must not become the cause of this one.
-    vips_error_clear();
-    try {
-        VImage image = Open(path, VIPS_ACCESS_SEQUENTIAL);
-        const int orientation = OrientationOf(image);
-        // Turning and flipping top to bottom read the rows out of order.
-        if (orientation >= 3) image = Open(path, VIPS_ACCESS_RANDOM);
-        if (orientation != 1) image = image.autorot();
-        const std::string depth = DepthOf(image.format());
-        image = ToPluginLayout(image);
-        if (!depth.empty()) notes += "; rendered at 8 bits from " + depth;
-        // libvips opens the first page of a TIFF, or frame of an animation.
-        const int pages = image.get_typeof(VIPS_META_N_PAGES) ? image.get_int(VIPS_META_N_PAGES) : 1;
-        if (pages > 1) {
-            const std::string loader = image.get_typeof(VIPS_META_LOADER) ? image.get_string(VIPS_META_LOADER) : "";
-            const bool animation = loader.find("gif") == 0 || loader.find("webp") == 0 || loader.find("heif") == 0;
-            notes += "; the first of its " + std::to_string(pages) + (animation ? " frames" : " pages");
-        }
+    bool failed = false;
+    {
+        const LibraryTurns::Shared turn;
+        try {
+            std::string depth;
+            TileWatch watch;
+            const VImage upright = UprightPicture(path, depth);
+            if (!depth.empty()) notes += "; rendered at 8 bits from " + depth;
+            notes += PagesNote(upright);
 
-        CopyBlob(image, VIPS_META_ICC_NAME, metadata.icc);
-        CopyBlob(image, VIPS_META_EXIF_NAME, metadata.exif);
-        CopyBlob(image, VIPS_META_XMP_NAME, metadata.xmp);
-        CopyBlob(image, VIPS_META_IPTC_NAME, metadata.iptc);
-        metadata.xres = image.xres();
-        metadata.yres = image.yres();
+            CopyBlob(upright, VIPS_META_ICC_NAME, metadata.icc);
+            CopyBlob(upright, VIPS_META_EXIF_NAME, metadata.exif);
+            CopyBlob(upright, VIPS_META_XMP_NAME, metadata.xmp);
+            CopyBlob(upright, VIPS_META_IPTC_NAME, metadata.iptc);
+            metadata.xres = upright.xres();
+            metadata.yres = upright.yres();
 
-        if (!to.begin(image.width(), image.height(), image.bands())) return false;
-        TakeTileError();
-        bool stopped = false;
-        if (!SinkRows(image, to.rows, stopped)) {
-            const std::string message = vips_error_buffer();
-            vips_error_clear();
-            if (stopped) return false;
-            throw VError(message);
+            if (!to.begin(upright.width(), upright.height(), upright.bands())) return false;
+            const uint64_t unmarkedBefore = UnmarkedTileErrors();
+            bool stopped = false;
+            if (!SinkRows(PassedThrough(upright, GenerateWatched, &watch), to.rows, stopped)) {
+                if (stopped) return false;
+                failed = true;
+            } else {
+                const std::string tileError = TileErrorOf(watch, unmarkedBefore);
+                if (!tileError.empty()) {
+                    int x = 0, y = 0;
+                    problem = std::sscanf(tileError.c_str(), "error in tile %d x %d", &x, &y) == 2
+                                  ? "is damaged: its pixels from row " + std::to_string(y) + " on cannot be decoded"
+                                  : "is damaged: part of the picture cannot be decoded";
+                    return false;
+                }
+            }
+        } catch (const VError&) {
+            failed = true;
         }
-        const std::string tileError = TakeTileError();
-        if (!tileError.empty()) {
-            int x = 0, y = 0;
-            problem = std::sscanf(tileError.c_str(), "error in tile %d x %d", &x, &y) == 2
-                          ? "is damaged: its pixels from row " + std::to_string(y) + " on cannot be decoded"
-                          : "is damaged: part of the picture cannot be decoded";
-            return false;
-        }
-    } catch (const VError& e) {
-        problem = PlainDecodeCause(e.what());
-        vips_error_clear();
-        return false;
     }
-    return true;
+    if (!failed) return true;
+    problem = OwnDecodeFailure(path);
+    return false;
 }
 
 bool WritePicture(const ArrivingPixels& pixels, const Metadata& input, OutputFormat format, int quality, int fd,
                   std::string& notes, std::string& problem) {
+    const LibraryTurns::Shared turn;
     FileTarget file(fd, format == OutputFormat::png);
     try {
         VImage image = ImageOfArrivingRows(pixels);

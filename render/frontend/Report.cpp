@@ -102,9 +102,16 @@ void Report::Summary() {
 }
 
 void CloseOutputForExit() {
-    OutputLock().lock();
-    std::fflush(stdout);
-    std::fflush(stderr);
+    // Bounded: a thread stuck printing to a pipe nobody reads holds the lock,
+    // and the command must still stop what it started.
+    for (int tries = 0; tries < 200; ++tries) {
+        if (OutputLock().try_lock()) {
+            std::fflush(stdout);
+            std::fflush(stderr);
+            return;
+        }
+        usleep(10000);
+    }
 }
 
 void SayStoppedForExit(const std::string& cause) {

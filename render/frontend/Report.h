@@ -48,7 +48,8 @@ private:
 };
 
 // For the signal handler's thread: closes the output for good; nothing is
-// printed, and no result committed, after it.
+// printed, and no result committed, after it. It waits at most two seconds
+// for a line being printed (to a pipe that may never be read).
 void CloseOutputForExit();
 // Then, once the work is stopped: says why the command stopped and, in a
 // batch, how many pictures were written and which were not.

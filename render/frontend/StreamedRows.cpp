@@ -59,15 +59,18 @@ VImage ImageOfArrivingRows(const ArrivingPixels& pixels) {
     const VImage memory = VImage::new_from_memory(const_cast<uint8_t*>(pixels.Data()), pixels.Bytes(),
                                                   pixels.Width(), pixels.Height(), pixels.Planes(),
                                                   VIPS_FORMAT_UCHAR);
-    VipsImage* in = memory.get_image();
+    return PassedThrough(memory, GenerateArrived, const_cast<ArrivingPixels*>(&pixels));
+}
+
+VImage PassedThrough(const VImage& image, VipsGenerateFn generate, void* b) {
+    VipsImage* in = image.get_image();
     VipsImage* out = vips_image_new();
     if (vips_image_pipelinev(out, VIPS_DEMAND_STYLE_THINSTRIP, in, nullptr) ||
-        vips_image_generate(out, vips_start_one, GenerateArrived, vips_stop_one, in,
-                            const_cast<ArrivingPixels*>(&pixels))) {
+        vips_image_generate(out, vips_start_one, generate, vips_stop_one, in, b)) {
         g_object_unref(out);
         throw vips::VError();
     }
-    // The new image holds the memory image for as long as it lives.
+    // The new image holds its input for as long as it lives.
     g_object_ref(in);
     vips_object_local(out, in);
     return VImage(out);

@@ -20,4 +20,9 @@ bool SinkRows(const vips::VImage& image, const std::function<bool(const uint8_t*
 // arrive; a region whose rows never arrive fails. `pixels` must outlive it.
 vips::VImage ImageOfArrivingRows(const ArrivingPixels& pixels);
 
+// `image` through a stage of one's own: `generate` makes each region of the
+// result (its `seq` is a region of `image`, its `b` is `b`), on the thread
+// that computes it. `b` must outlive the result.
+vips::VImage PassedThrough(const vips::VImage& image, VipsGenerateFn generate, void* b);
+
 }  // namespace frontend

@@ -35,6 +35,15 @@ constexpr uint32_t protocolVersion = 3;
 // margin for what another display or Wine may take. Also keeps rows x stride
 // well below 2^31 for the plug-in.
 constexpr uint64_t maxImageBytes = uint64_t{768} << 20;
+// A server told that no picture of its command is larger than this
+// (ombrel_render_server --largest BYTES) skips the tiny first render that
+// keeps a process' first dialog from splitting the room a picture near the
+// limit needs (WarmUpProcess in render/server/RenderJob.h): pictures this
+// small and their working copies fit whatever the dialog left, and the
+// servers of a batch, which all start at once, each greet some 40 ms sooner
+// instead of all showing a first dialog on one display together.
+constexpr uint64_t warmUpAboveBytes = maxImageBytes / 4;
+constexpr const char* largestArgument = "--largest";
 // Longer FAIL texts are a broken stream, not a message.
 constexpr uint32_t maxFailTextBytes = 4096;
 

@@ -302,13 +302,13 @@ JobOutcome RenderJob::Render() {
     return outcome;
 }
 
-bool WarmUpProcess(std::string* problem) {
+bool WarmUpProcess(std::string* problem, bool render) {
     RenderJob tiny(renderprotocol::JobHeader{8, 8, 3, 0, 0, 0, 0});
     *problem = tiny.LoadProblem();
     if (!problem->empty()) return false;
     // Whether it renders does not matter here (without a display it cannot):
     // the jobs that follow report their own failures.
-    if (tiny.HoldPicture()) tiny.Render();
+    if (render && tiny.HoldPicture()) tiny.Render();
     return true;
 }
 

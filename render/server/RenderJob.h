@@ -68,8 +68,10 @@ private:
 // process leaves allocations of the display's behind for good, and made
 // while a large picture is held they would split the free space a later
 // picture and its working copy need (only after this does a picture near
-// the limit render job after job). False, with `problem` set, when the
-// plug-in does not load.
-bool WarmUpProcess(std::string* problem);
+// the limit render job after job). With `render` false only loads the
+// plug-in (for a process whose pictures are all small, see
+// warmUpAboveBytes). False, with `problem` set, when the plug-in does not
+// load.
+bool WarmUpProcess(std::string* problem, bool render = true);
 
 }  // namespace render

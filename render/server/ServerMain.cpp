@@ -4,6 +4,9 @@
 // HELO once the plug-in is found, then one DONE or FAIL for every JOB_, until
 // BYE_ or the end of the input.
 //   ombrel_render_server          the protocol
+//   ombrel_render_server --largest BYTES
+//                                 the protocol, for pictures of at most BYTES
+//                                 (width x height x planes) each
 //   ombrel_render_server --about  shows the plug-in's about box and exits
 // Standard error is for people: the front end shows it when the server fails.
 #include <fcntl.h>
@@ -11,6 +14,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>
@@ -64,12 +68,12 @@ std::string Describe(const rp::JobHeader& job) {
            std::to_string(job.planes) + " plane" + (job.planes == 1 ? "" : "s");
 }
 
-int Serve(Channel& channel) {
+int Serve(Channel& channel, bool smallPictures) {
     std::string problem;
     render::TraceStage("starting");
     // The plug-in must be found through its property list, and load, before
     // the server says it is ready.
-    if (!render::WarmUpProcess(&problem)) {
+    if (!render::WarmUpProcess(&problem, !smallPictures)) {
         channel.SendFail(0, "the plug-in cannot be used: " + problem);
         return 1;
     }
@@ -152,8 +156,11 @@ int ShowAbout() {
 int main(int argc, char** argv) {
     _setmode(_fileno(stderr), _O_BINARY);  // lines for a Linux terminal: no CR
     if (argc == 2 && std::strcmp(argv[1], "--about") == 0) return ShowAbout();
-    if (argc != 1) {
-        std::fprintf(stderr, "usage: ombrel_render_server [--about]\n");
+    char* end = nullptr;
+    const bool largestGiven = argc == 3 && std::strcmp(argv[1], rp::largestArgument) == 0;
+    const unsigned long long largest = largestGiven ? std::strtoull(argv[2], &end, 10) : 0;
+    if ((argc != 1 && !largestGiven) || (largestGiven && (end == argv[2] || *end))) {
+        std::fprintf(stderr, "usage: ombrel_render_server [--about | %s BYTES]\n", rp::largestArgument);
         return 2;
     }
     Channel channel;
@@ -164,7 +171,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     try {
-        return Serve(channel);
+        return Serve(channel, largestGiven && largest <= rp::warmUpAboveBytes);
     } catch (const std::bad_alloc&) {
         channel.SendFail(0, "the render server ran out of memory");
     } catch (...) {

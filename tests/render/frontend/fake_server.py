@@ -11,6 +11,8 @@ Wine. FAKE_SERVER says how it goes wrong:
                   then waits to be stopped
   fail-code       greets, answers each job with FAIL and the plug-in's -108
   exit-after-all  like echo, but exits 5 once every job is answered
+  one-dies        like echo, but the first fake of the command to make the
+                  folder FAKE_SERVER_MARK exits 9 when its second job comes
   exit-reading    greets, reads half of the first job's pixels, says so on stderr and exits 3
   exit-answering  greets, answers the first job with DONE and half its pixels, says so and exits 4
 
@@ -63,17 +65,29 @@ if mode == "exit-silently":
     sys.stderr.write("fake server: gave up before greeting\n")
     sys.exit(3)
 
+dies = False
+if mode == "one-dies":
+    try:
+        os.mkdir(os.environ["FAKE_SERVER_MARK"])
+        dies = True
+    except FileExistsError:
+        pass
+
+
 def last_word(text, status):
     sys.stderr.write("fake server: %s\n" % text)
     sys.exit(status)
 
 
 send(HELO, struct.pack("<IIQ", PROTOCOL_VERSION, 0, MAX_IMAGE_BYTES))
+answered = 0
 while True:
     tag = read(4)
     if tag is None or tag == BYE:
         break
     width, height, planes, amount, size, flags, pattern = struct.unpack("<IIIiiII", read(28))
+    if dies and answered == 1:
+        last_word("died at its second job", 9)
     if mode == "exit-reading":
         read(width * height * planes // 2)
         last_word("gone while reading", 3)
@@ -88,6 +102,7 @@ while True:
     if mode == "exit-answering":
         done(width, height, planes, 40, 20, pixels[: len(pixels) // 2])
         last_word("gone while answering", 4)
+    answered += 1
     if mode == "fail-code":
         fail(-108, "the plug-in's Start call ran out of memory")
         continue

@@ -35,13 +35,35 @@ describe() { "$picture_tool" describe "$1"; }
 # Pixels of two same-sized pictures that differ by more than 15 %: for
 # "the drops changed it" and "about the same picture", never for equality.
 differing() { compare -metric AE -fuzz 15% "$1" "$2" null: 2>&1 | cut -d' ' -f1; }
+# damaged_png IN OUT: IN, complete in structure, with one byte of its first
+# pixel chunk flipped: the chunk's checksum fails only when the pixels are
+# read.
+damaged_png() {
+  python3 - "$1" "$2" <<'PY'
+import struct
+import sys
+data = bytearray(open(sys.argv[1], "rb").read())
+at = 8
+while at < len(data):
+    length, kind = struct.unpack(">I4s", data[at:at + 8])
+    if kind == b"IDAT":
+        data[at + 8 + length // 2] ^= 0xFF
+        break
+    at += 12 + length
+open(sys.argv[2], "wb").write(data)
+PY
+}
+
 # Whether two pictures hold the same pixels, every sample exactly.
 identical() { [ "$(picture differ "$1" "$2")" = 0 ]; }
 
 # Has the front end run fake_server.py (its path in $fake) instead of the
 # server under Wine, in a prefix of its own; FAKE_SERVER says how it goes wrong.
 use_fake_server() {
-  fake=$(dirname "$(readlink -f "${BASH_SOURCE[0]}")")/fake_server.py
+  # A copy in the test's own folder: its path names this test's fakes
+  # alone, not those of another test running at the same time.
+  fake=$work/fake_server.py
+  cp "$(dirname "$(readlink -f "${BASH_SOURCE[0]}")")/fake_server.py" "$fake"
   cat >fake-wine-run <<SPY
 #!/usr/bin/env bash
 # wine-run --prefix PREFIX ...: the preparation succeeds, the server is the fake.

@@ -9,20 +9,7 @@ picture make first.png 64 48
 picture make last.png 64 48 1
 convert first.png -quality 90 middle.jpg
 head -c 300 first.png >cut.png
-# Complete in structure, but one byte of the pixel data flipped: the chunk's
-# checksum fails when the pixels are read.
-python3 - <<'PY'
-import struct
-data = bytearray(open("first.png", "rb").read())
-at = 8
-while at < len(data):
-    length, kind = struct.unpack(">I4s", data[at:at + 8])
-    if kind == b"IDAT":
-        data[at + 8 + length // 2] ^= 0xFF
-        break
-    at += 12 + length
-open("damaged.png", "wb").write(data)
-PY
+damaged_png first.png damaged.png
 
 mkdir results
 render --out-dir results first.png cut.png middle.jpg damaged.png last.png

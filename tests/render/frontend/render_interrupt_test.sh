@@ -137,10 +137,11 @@ done
 
 # A batch stopped while its third picture is written: the first was
 # written, the second failed, the third and fourth were not written; the
-# summary says which, each name as it can be typed again.
+# summary says which, each name as it can be typed again. One server, so
+# that the third is written only after the first.
 mkdir batch
 cp two.png $'three\nlines.png'
-if held_at batch "writing 3" --out-dir batch one.png missing.png $'three\nlines.png' two.png; then
+if held_at batch "writing 3" --jobs 1 --out-dir batch one.png missing.png $'three\nlines.png' two.png; then
   kill -TERM -- "-$pid"
   wait "$pid"
   status=$?

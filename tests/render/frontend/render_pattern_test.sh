@@ -7,8 +7,6 @@
 # pattern k, byte for byte the picture --pattern k gives alone.
 source "$(dirname "$0")/lib.sh"
 
-same_pixels() { [ "$(compare -metric AE "$1" "$2" null: 2>&1)" = 0 ]; }
-
 picture make a.png 96 64
 for k in 1 3 4; do cp a.png copy$k.png; done
 head -c 300 a.png >cut.png
@@ -20,10 +18,10 @@ for k in 1 2 3 4; do
   grep -qxE "$(escape "a.png -> p$k.png: 96 x 64 pixels, 3 planes; amount 40, size 20${note}; Start took " |
     sed 's/X/[0-9.]+/').*" said || fail "pattern $k: said '$(cat said)'"
 done
-same_pixels p1.png plain.png || fail "pattern 1 differs from the picture without --pattern"
+identical p1.png plain.png || fail "pattern 1 differs from the picture without --pattern"
 for pair in "1 2" "2 3" "3 4" "1 4"; do
   read -r k l <<<"$pair"
-  same_pixels "p$k.png" "p$l.png" && fail "patterns $k and $l are the same"
+  identical "p$k.png" "p$l.png" && fail "patterns $k and $l are the same"
 done
 
 mkdir each
@@ -32,7 +30,7 @@ render --pattern each --out-dir each copy1.png cut.png copy3.png copy4.png
 for k in 1 3 4; do
   grep -qE "^\[$k/4\] copy$k.png -> each/copy$k-rain.png: .*; amount 40, size 20$([ "$k" = 1 ] || echo ", pattern $k ")" said ||
     fail "--pattern each: no line for copy$k.png in '$(cat said)'"
-  same_pixels "each/copy$k-rain.png" "p$k.png" || fail "--pattern each: copy$k.png did not get pattern $k"
+  identical "each/copy$k-rain.png" "p$k.png" || fail "--pattern each: copy$k.png did not get pattern $k"
 done
 
 finish

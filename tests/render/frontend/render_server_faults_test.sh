@@ -22,7 +22,8 @@ cases=(
 for c in "${cases[@]}"; do
   IFS='|' read -r mode want files says <<<"$c"
   rm -rf results && mkdir results
-  FAKE_SERVER=$mode render --out-dir results one.png two.png
+  # One server: what a second picture meets after the first went wrong.
+  FAKE_SERVER=$mode render --jobs 1 --out-dir results one.png two.png
   [ "$status" = "$want" ] || fail "$mode: exit $status, not $want ($(cat err))"
   [ "$(find results -type f | wc -l)" = "$files" ] || fail "$mode: results holds '$(ls -A results)', not $files files"
   [ -z "$says" ] || grep -qF -- "$says" err || fail "$mode: stderr holds '$(cat err)'"

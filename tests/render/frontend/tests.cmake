@@ -10,7 +10,7 @@ set(frontend_test_env
   "OMBREL_RENDER_SERVER=${OMBREL_WINDOWS_BIN}/ombrel_render_server.exe"
   "OMBREL_RENDER_PREFIX=${CMAKE_BINARY_DIR}/render-test-prefix"
   "OMBREL_WINE_RUN=${CMAKE_SOURCE_DIR}/scripts/wine-run")
-foreach(name formats metadata refusals batch pattern interrupt concurrent options server_faults results disk streaming)
+foreach(name formats metadata refusals batch pattern jobs interrupt concurrent options server_faults results disk streaming)
   add_test(NAME render_${name}_test
     COMMAND ${CMAKE_CURRENT_LIST_DIR}/render_${name}_test.sh
             $<TARGET_FILE:ombrel_frontend> $<TARGET_FILE:picture_tool> ${CMAKE_SOURCE_DIR}/samples/coffee.png)

@@ -412,6 +412,23 @@ TEST(RenderServer, APictureOfTheLimitRenders) {
     EXPECT_GT(changed, rp::maxImageBytes / 100) << "the picture came back (nearly) as it went";
 }
 
+// Told that its pictures are small, the server skips its first render
+// (none of them needs the room it keeps) and renders them the same; an
+// argument it does not know is refused.
+TEST(RenderServer, ToldItsLargestPictureItRendersTheSame) {
+    const PatternJob job = MakeJob(97, 61, 3);
+    ServerProcess server("--largest " + std::to_string(rp::ImageBytes(97, 61, 3)));
+    ExpectHello(server);
+    const Reply r = Render(server, job);
+    ExpectDone(r, job, 40, 20);
+    EXPECT_EQ(r.pixels, RenderedInProcess(job));
+    for (const char* wrong : {"--largest", "--largest lots", "--largest 12x", "--smallest 12"}) {
+        SCOPED_TRACE(wrong);
+        ServerProcess refused(wrong);
+        EXPECT_EQ(refused.WaitForExit(), 2u);
+    }
+}
+
 TEST(RenderServer, AboutShowsTheAboutBoxAndEnds) {
     ServerProcess server("--about");
     const HWND box = DialogOfProcess(server.Id(), [](HWND) { return true; }, "the about box");
