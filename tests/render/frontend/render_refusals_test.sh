@@ -143,48 +143,34 @@ done
 
 # A name with a control character or bytes that are not UTF-8 is printed
 # quoted, as the shell reads it back: its refusal stays one line, and the
-# quoted name is the name again.
-# name (as $'...' in this script) | as printed
+# quoted name is the name again. In the summary's list a name with a space
+# or a character the shell reads specially is quoted too, so the list
+# splits back into its names.
+# name (as $'...' in this script) | as printed on its line | as listed
 names=(
-  "\$'caf\\xc3\\xa9.png'|café.png"
-  "\$'two\\nlines.png'|\$'two\\nlines.png'"
-  "\$'a\\ttab.png'|\$'a\\ttab.png'"
-  "\$'red\\e[31m.png'|\$'red\\E[31m.png'"
-  "\$'\\xff\\xfe.png'|\$'\\xFF\\xFE.png'"
-  "\$'it\\'s\\n.png'|\$'it\\'s\\n.png'"
-  "\$'back\\\\slash\\r.png'|\$'back\\\\slash\\r.png'"
+  "\$'caf\\xc3\\xa9.png'|café.png|café.png"
+  "\$'two\\nlines.png'|\$'two\\nlines.png'|\$'two\\nlines.png'"
+  "\$'a\\ttab.png'|\$'a\\ttab.png'|\$'a\\ttab.png'"
+  "\$'red\\e[31m.png'|\$'red\\E[31m.png'|\$'red\\E[31m.png'"
+  "\$'\\xff\\xfe.png'|\$'\\xFF\\xFE.png'|\$'\\xFF\\xFE.png'"
+  "\$'it\\'s\\n.png'|\$'it\\'s\\n.png'|\$'it\\'s\\n.png'"
+  "\$'back\\\\slash\\r.png'|\$'back\\\\slash\\r.png'|\$'back\\\\slash\\r.png'"
+  "\$'my photo.png'|my photo.png|'my photo.png'"
+  "\$'it\\'s.png'|it's.png|\$'it\\'s.png'"
+  "\$'*.png'|*.png|'*.png'"
+  "\$'a \"b\" \\\\ \$c.png'|a \"b\" \\ \$c.png|'a \"b\" \\ \$c.png'"
 )
 for n in "${names[@]}"; do
-  IFS='|' read -r written shown <<<"$n"
+  IFS='|' read -r written shown listed <<<"$n"
   name=$(eval "printf '%s' $written")
   render "$name"
   [ "$status" = 1 ] || fail "$shown: exit $status, not 1"
   [ "$(cat err)" = "$(basename "$frontend"): $shown: no such file" ] || fail "$shown: said '$(cat err)'"
-  [ "$(eval "printf '%s' $shown")" = "$name" ] || fail "$shown: the shell does not read it back as the name"
-done
-render missing.png "$(printf 'new\nline.png')"
-[ "$(wc -l <err)" = 2 ] || fail "batch with a newline in a name: stderr has $(wc -l <err) lines: $(cat err)"
-[ "$(cat said)" = "0 of 2 pictures written; 2 failed: missing.png \$'new\\nline.png'" ] ||
-  fail "batch with a newline in a name: summary '$(cat said)'"
-
-# The summary's list of names splits back into the names: one holding a
-# space or a character the shell reads specially is quoted there.
-# name (as $'...' in this script) | as listed
-listed=(
-  "\$'plain-caf\xc3\xa9.png'|plain-café.png"
-  "\$'my photo.png'|'my photo.png'"
-  "\$'it\'s.png'|\$'it\\'s.png'"
-  "\$'*.png'|'*.png'"
-  "\$'a \"b\" \\\\ \$c.png'|'a \"b\" \\ \$c.png'"
-  "\$'two\nlines.png'|\$'two\\nlines.png'"
-)
-for n in "${listed[@]}"; do
-  IFS='|' read -r written shown <<<"$n"
-  name=$(eval "printf '%s' $written")
   render missing.png "$name"
-  [ "$(cat said)" = "0 of 2 pictures written; 2 failed: missing.png $shown" ] || fail "listing $shown: summary '$(cat said)'"
-  words=$(eval "printf '%s\\n' ${shown}")
-  [ "$words" = "$name" ] || fail "listing $shown: the shell reads it back as '$words'"
+  [ "$(wc -l <err)" = 2 ] || fail "$shown in a batch: stderr has $(wc -l <err) lines: $(cat err)"
+  [ "$(cat said)" = "0 of 2 pictures written; 2 failed: missing.png $listed" ] || fail "$shown: summary '$(cat said)'"
+  [ "$(eval "printf '%s\\n' missing.png $listed")" = "missing.png"$'\n'"$name" ] ||
+    fail "$listed: the shell does not read the list back as its names"
 done
 
 # A batch of refused pictures says each one, then the summary, and starts
