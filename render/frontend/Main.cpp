@@ -27,6 +27,7 @@
 #include "render/frontend/Signals.h"
 #include "render/frontend/TempFiles.h"
 #include "render/frontend/Trace.h"
+#include "render/protocol/RenderProtocol.h"
 
 namespace {
 
