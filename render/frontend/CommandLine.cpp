@@ -77,7 +77,7 @@ const std::string& UsageText() {
            "Exit status: 0 when every result was written, 1 when any failed, 2 for a\n"
            "command line that cannot be run, 128 + the signal when stopped by one\n"
            "(129 SIGHUP, 130 SIGINT, 131 SIGQUIT, 143 SIGTERM). Ctrl-Z suspends the\n"
-           "command with its server; fg resumes both.\n";
+           "command with its servers; fg resumes them.\n";
     return text;
 }
 
