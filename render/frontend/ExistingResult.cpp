@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "render/frontend/FileKinds.h"
+#include "render/frontend/ShownName.h"
 
 namespace frontend {
 
@@ -19,9 +20,7 @@ bool ResultFile(const std::string& path, std::string& file, std::string& problem
     if (S_ISLNK(st.st_mode)) {
         char resolved[PATH_MAX];
         if (stat(path.c_str(), &st) != 0 || !realpath(path.c_str(), resolved)) {
-            char leads[PATH_MAX];
-            const ssize_t n = readlink(path.c_str(), leads, sizeof leads - 1);
-            problem = "it is a symbolic link to " + std::string(leads, n > 0 ? size_t(n) : 0) +
+            problem = "it is a symbolic link to " + ShownName(WhereLinkLeads(path)) +
                       ", which is not there (write to that file itself, or remove the link)";
             return false;
         }

@@ -1,6 +1,9 @@
 #include "render/frontend/FileKinds.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
 
 namespace frontend {
 
@@ -12,6 +15,12 @@ const char* KindOf(mode_t mode) {
     if (S_ISSOCK(mode)) return "a socket";
     if (S_ISLNK(mode)) return "a symbolic link";
     return "a regular file";
+}
+
+std::string WhereLinkLeads(const std::string& path) {
+    char leads[PATH_MAX];
+    const ssize_t n = readlink(path.c_str(), leads, sizeof leads);
+    return std::string(leads, n > 0 ? size_t(n) : 0);
 }
 
 }  // namespace frontend

@@ -16,6 +16,11 @@ std::string NameOf(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+std::string InFolder(const std::string& folder, const std::string& name) {
+    const auto last = folder.find_last_not_of('/');
+    return (last == std::string::npos ? std::string() : folder.substr(0, last + 1)) + "/" + name;
+}
+
 size_t LongestNameIn(const std::string& folder) {
     const long longest = pathconf(folder.c_str(), _PC_NAME_MAX);
     return longest > 0 ? size_t(longest) : NAME_MAX;

@@ -10,6 +10,9 @@ namespace frontend {
 std::string FolderOf(const std::string& path);
 // "a/b.png" -> "b.png".
 std::string NameOf(const std::string& path);
+// `name` in `folder` as a person writes it: ("a/", "b.png") and ("a", "b.png")
+// -> "a/b.png", ("/", "b.png") -> "/b.png".
+std::string InFolder(const std::string& folder, const std::string& name);
 // The longest file name, in bytes, the file system of `folder` takes.
 size_t LongestNameIn(const std::string& folder);
 // `name` cut to at most `bytes` bytes, on a whole UTF-8 character.

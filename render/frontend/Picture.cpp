@@ -17,6 +17,7 @@
 #include "render/frontend/FileTarget.h"
 #include "render/frontend/LibraryTurns.h"
 #include "render/frontend/ResultMetadata.h"
+#include "render/frontend/ShownName.h"
 #include "render/frontend/StreamedRows.h"
 
 namespace frontend {
@@ -63,7 +64,10 @@ bool CheckFile(const std::string& path, std::string& problem) {
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         const int e = errno;
-        if (e == ENOENT) problem = "no such file";
+        struct stat link;
+        if (e == ENOENT && lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode))
+            problem = "is a symbolic link to " + ShownName(WhereLinkLeads(path)) + ", which is not there";
+        else if (e == ENOENT) problem = "no such file";
         else if (e == EACCES) problem = "cannot be read: permission denied";
         else problem = std::string("cannot be opened: ") + std::strerror(e);
         return false;
@@ -216,6 +220,16 @@ VImage UprightPicture(const std::string& path, std::string& depth) {
     return ToPluginLayout(image);
 }
 
+// libvips opens the first page of a TIFF, or frame of an animation: the
+// line says so when there are more.
+std::string PagesNote(const VImage& image) {
+    const int pages = image.get_typeof(VIPS_META_N_PAGES) ? image.get_int(VIPS_META_N_PAGES) : 1;
+    if (pages <= 1) return "";
+    const std::string loader = image.get_typeof(VIPS_META_LOADER) ? image.get_string(VIPS_META_LOADER) : "";
+    const bool animation = loader.find("gif") == 0 || loader.find("webp") == 0 || loader.find("heif") == 0;
+    return "; the first of its " + std::to_string(pages) + (animation ? " frames" : " pages");
+}
+
 // libvips' error of a decode that failed, in plain words. Its one error
 // buffer may also hold what other pictures' work wrote meanwhile, so the
 // picture is decoded again with no other work of the library beside it
@@ -290,10 +304,12 @@ bool DecodePicture(const std::string& path, const PixelsTo& to, Metadata& metada
             TileWatch watch;
             const VImage upright = UprightPicture(path, depth);
             if (!depth.empty()) notes += "; rendered at 8 bits from " + depth;
+            notes += PagesNote(upright);
 
             CopyBlob(upright, VIPS_META_ICC_NAME, metadata.icc);
             CopyBlob(upright, VIPS_META_EXIF_NAME, metadata.exif);
             CopyBlob(upright, VIPS_META_XMP_NAME, metadata.xmp);
+            CopyBlob(upright, VIPS_META_IPTC_NAME, metadata.iptc);
             metadata.xres = upright.xres();
             metadata.yres = upright.yres();
 
@@ -338,6 +354,10 @@ bool WritePicture(const ArrivingPixels& pixels, const Metadata& input, OutputFor
         SetBlob(image, VIPS_META_ICC_NAME, metadata.icc);
         SetBlob(image, VIPS_META_EXIF_NAME, metadata.exif);
         SetBlob(image, VIPS_META_XMP_NAME, metadata.xmp);
+        // libvips writes IPTC well into JPEG alone: its PNG and WebP writers
+        // leave it out, and its TIFF writer pads the record with bytes that
+        // readers take for a broken tag.
+        if (format == OutputFormat::jpeg) SetBlob(image, VIPS_META_IPTC_NAME, metadata.iptc);
         // Upright now, so every orientation tag written says so.
         image.set(VIPS_META_ORIENTATION, 1);
 

@@ -25,6 +25,7 @@ struct PictureHeader {
 // What a result carries over from its input.
 struct Metadata {
     std::vector<uint8_t> icc, exif, xmp;
+    std::vector<uint8_t> iptc;  // a JPEG's IPTC record (keywords, caption, credit), written into JPEG only
     double xres = 0, yres = 0;  // pixels per millimetre, 0 when not known
 };
 

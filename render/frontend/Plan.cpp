@@ -103,8 +103,14 @@ bool PlanTargets(const CommandLine& line, const Places& places, const std::vecto
     std::map<std::pair<Identity, std::string>, std::string> resultOf;  // (folder, name) -> input
     for (const std::string& input : inputs) {
         Target target;
-        target.path = line.output.empty() ? folder + "/" + ResultName(input) : line.output;
+        target.path = line.output.empty() ? InFolder(folder, ResultName(input)) : line.output;
         const std::string shown = ShownName(target.path);
+        struct stat st;
+        if (!line.output.empty() && stat(target.path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+            problem = "cannot write " + shown + ": it is a folder (-o names a file; " +
+                      "for results in a folder give --out-dir " + shown + ")";
+            return false;
+        }
         if (!FormatOfName(target.path, target.format)) {
             OutputFormat alone;
             problem = FormatOfName("x" + NameOf(target.path), alone)
@@ -114,7 +120,6 @@ bool PlanTargets(const CommandLine& line, const Places& places, const std::vecto
                                 ", chosen by the output's extension";
             return false;
         }
-        struct stat st;
         if (stat(target.path.c_str(), &st) == 0) {
             const auto input = inputIdentities.find({st.st_dev, st.st_ino});
             if (input != inputIdentities.end()) {

@@ -86,7 +86,7 @@ std::string Report::SummaryLine(const std::string& stopCause) const {
     const auto list = [&](char state) {
         std::string names;
         for (size_t i = 0; i < inputs_.size(); ++i)
-            if (state_[i] == state) names += " " + ShownName(inputs_[i]);
+            if (state_[i] == state) names += " " + ShownWord(inputs_[i]);
         return names;
     };
     if (failed_ > 0) line += "; " + std::to_string(failed_) + " failed:" + list('f');

@@ -27,16 +27,8 @@ size_t PrintableLength(const std::string& text, size_t at) {
     return length;
 }
 
-}  // namespace
-
-std::string ShownName(const std::string& name) {
-    bool plain = true;
-    for (size_t at = 0; at < name.size() && plain;) {
-        const size_t length = PrintableLength(name, at);
-        plain = length > 0;
-        at += length;
-    }
-    if (plain) return name;
+// `name` as the shell's $'...' quoting writes it.
+std::string Quoted(const std::string& name) {
     std::string shown = "$'";
     for (size_t at = 0; at < name.size();) {
         const size_t length = PrintableLength(name, at);
@@ -61,6 +53,26 @@ std::string ShownName(const std::string& name) {
         }
     }
     return shown + "'";
+}
+
+}  // namespace
+
+std::string ShownName(const std::string& name) {
+    bool plain = true;
+    for (size_t at = 0; at < name.size() && plain;) {
+        const size_t length = PrintableLength(name, at);
+        plain = length > 0;
+        at += length;
+    }
+    return plain ? name : Quoted(name);
+}
+
+std::string ShownWord(const std::string& name) {
+    const std::string shown = ShownName(name);
+    if (shown != name) return shown;
+    if (name.find('\'') != std::string::npos) return Quoted(name);
+    if (!name.empty() && name.find_first_of(" \"\\$`*?[](){};&|<>#~!") == std::string::npos) return name;
+    return "'" + name + "'";
 }
 
 }  // namespace frontend

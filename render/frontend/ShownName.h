@@ -10,4 +10,9 @@ namespace frontend {
 
 std::string ShownName(const std::string& name);
 
+// A name as one word of a list of names on a line: as ShownName gives it,
+// and quoted when it holds a space or a character the shell reads
+// specially ('my photo.png'), so the list splits back into its names.
+std::string ShownWord(const std::string& name);
+
 }  // namespace frontend

@@ -16,6 +16,7 @@ convert rgb.png -quality 92 photo.jpg
 vips copy rgb.png photo.tif
 vips copy rgb.png photo.webp
 convert rgb.png \( rgb.png -negate \) -delay 10 moving.gif
+convert rgb.png \( rgb.png -negate \) rgb.png pages.tif
 convert rgb.png photo.ppm
 convert gray.png shades.pgm
 
@@ -30,7 +31,8 @@ cases=(
   "photo.jpg|photo-rain.jpg|jpegload|3|"
   "photo.tif|photo-rain.tif|tiffload|3|"
   "photo.webp|photo-rain.webp|webpload|3|"
-  "moving.gif|moving-rain.png|pngload|3|"
+  "moving.gif|moving-rain.png|pngload|3|; the first of its 2 frames"
+  "pages.tif|pages-rain.tif|tiffload|3|; the first of its 3 pages"
   "photo.ppm|photo-rain.png|pngload|3|"
   "shades.pgm|shades-rain.png|pngload|1|"
 )
@@ -49,7 +51,7 @@ for c in "${cases[@]}"; do
     fail "$in: wrote $got_loader $got_size $got_planes, not $loader 160x120 planes=$planes"
   # The drops changed the picture (the 16-bit one is compared at 8 bits).
   reference=$in
-  case $in in deep.png|moving.gif|palette.png) convert "$in[0]" -depth 8 "ref-$in.png"; reference=ref-$in.png ;; esac
+  case $in in deep.png|moving.gif|pages.tif|palette.png) convert "$in[0]" -depth 8 "ref-$in.png"; reference=ref-$in.png ;; esac
   changed=$(differing "$reference" "out/$result")
   [ "${changed:-0}" -gt 100 ] 2>/dev/null || fail "$in: only $changed pixels changed"
 done

@@ -6,7 +6,9 @@
 # own format.
 source "$(dirname "$0")/lib.sh"
 
-xmp='<x:xmpmeta xmlns:x="adobe:ns:meta/">rain-test</x:xmpmeta>'
+# Any XML packet serves: libvips carries it as bytes, and with no orientation
+# or size in it nothing in it is changed.
+xmp='<rain-test>carried as it is</rain-test>'
 # Turned pictures, 120 x 80 when upright, in a wide-gamut profile (Display
 # P3, not sRGB) with an EXIF artist and an XMP packet.
 inputs=()
@@ -50,7 +52,8 @@ said_written "deep.png -> deep-rain.png: 120 x 80 pixels, 3 planes; amount 40, s
 # What describes the pixels describes the result. A camera's photo, stored
 # sideways with EXIF orientation 6, a thumbnail of its stored pixels (as
 # cameras keep it) and XMP that repeats the orientation and the stored
-# dimensions and holds a thumbnail of its own; the same without an EXIF
+# dimensions and holds a thumbnail of its own, and an IPTC record (keywords
+# and caption, as photo libraries write them); the same without an EXIF
 # thumbnail; and one whose EXIF block has room for its old small thumbnail
 # but not for a new one (a JPEG's APP1 holds 64 kB).
 picture make camera.jpg 240 160 --orientation 6 --profile p3 --artist "Ombrel test"
@@ -60,7 +63,9 @@ exiftool -q -overwrite_original "-ThumbnailImage<=old-thumbnail.jpg" -Make=Ombre
   -DateTimeOriginal="2024:05:06 07:08:09" -GPSLatitude=48.5 -GPSLatitudeRef=N -XMP-dc:Title=rain \
   -n -XMP-tiff:Orientation=6 -XMP-tiff:ImageWidth=160 -XMP-tiff:ImageHeight=240 \
   -XMP-exif:ExifImageWidth=160 -XMP-exif:ExifImageHeight=240 \
-  -XMP-xmp:ThumbnailFormat=JPEG "-XMP-xmp:ThumbnailImage<=old-thumbnail.jpg" camera.jpg || fail "cannot tag camera.jpg"
+  -XMP-xmp:ThumbnailFormat=JPEG "-XMP-xmp:ThumbnailImage<=old-thumbnail.jpg" \
+  -IPTC:Keywords=rain -IPTC:Keywords=coffee -IPTC:Caption-Abstract="a wet cup" camera.jpg || fail "cannot tag camera.jpg"
+[ "$(exiftool -q -s3 -IPTC:Keywords camera.jpg)" = "rain, coffee" ] || fail "camera.jpg holds no IPTC keywords"
 cp camera.jpg plain.jpg
 exiftool -q -overwrite_original "-IFD1:all=" plain.jpg
 cp camera.jpg crowded.jpg
@@ -69,18 +74,19 @@ exiftool -q -overwrite_original "-ThumbnailImage<=solid-thumbnail.jpg" "-UserCom
 carried="-Make -Model -DateTimeOriginal -GPSLatitude -Artist -UserComment"
 exif_of() { exiftool -q -s3 -n "$@"; }
 
-# name | input | result | its thumbnail: size (upright) or none | EXIF tags carried
+# name | input | result | its thumbnail: size (upright) or none | EXIF tags carried | IPTC record carried
+# (libvips writes one into JPEG only; into TIFF none rather than a broken one)
 cases=(
-  "JPEG|camera.jpg|camera.jpg|160x107|yes"
-  "PNG|camera.jpg|camera.png|160x107|yes"
-  "WebP|camera.jpg|camera.webp|160x107|yes"
-  "TIFF, which libvips writes no EXIF block into|camera.jpg|camera.tif|none|no"
-  "no thumbnail before|plain.jpg|plain.jpg|none|yes"
-  "no room for a new thumbnail|crowded.jpg|crowded.jpg|none|yes"
+  "JPEG|camera.jpg|camera.jpg|160x107|yes|yes"
+  "PNG|camera.jpg|camera.png|160x107|yes|no"
+  "WebP|camera.jpg|camera.webp|160x107|yes|no"
+  "TIFF, which libvips writes no EXIF block into|camera.jpg|camera.tif|none|no|no"
+  "no thumbnail before|plain.jpg|plain.jpg|none|yes|yes"
+  "no room for a new thumbnail|crowded.jpg|crowded.jpg|none|yes|yes"
 )
 profile=$(describe camera.jpg | sed -n 's/.* icc=\([^ ]*\) .*/\1/p')
 for c in "${cases[@]}"; do
-  IFS='|' read -r name in result thumbnail exif <<<"$c"
+  IFS='|' read -r name in result thumbnail exif iptc <<<"$c"
   result=meta-$result
   render -o "$result" "$in" || { fail "$name: exit $status ($(cat err))"; continue; }
   exif_of -b -IFD1:ThumbnailImage "$result" >thumbnail.jpg
@@ -107,6 +113,13 @@ for c in "${cases[@]}"; do
     # shellcheck disable=SC2086
     [ "$(exif_of $carried "$result")" = "$(exif_of $carried "$in")" ] ||
       fail "$name: the EXIF tags carried differ: $(diff <(exif_of $carried "$in") <(exif_of $carried "$result") | cut -c1-80)"
+  fi
+  if [ "$iptc" = yes ]; then
+    [ "$(exif_of -IPTC:all "$result")" = "$(exif_of -IPTC:all "$in")" ] ||
+      fail "$name: the IPTC record is '$(exif_of -IPTC:all "$result" | tr '\n' ' ')'"
+  else
+    [ -z "$(exif_of -IPTC:all "$result")$(exiftool -q -s3 -Warning "$result" | grep -i iptc)" ] ||
+      fail "$name: an IPTC record is written: '$(exiftool -s -IPTC:all -Warning "$result" | tr '\n' ' ')'"
   fi
   [ "$(describe "$result" | sed -n 's/.* icc=\([^ ]*\) .*/\1/p')" = "$profile" ] || fail "$name: the profile changed"
   case $result in *.png) pngcheck -q "$result" >/dev/null || fail "$name: pngcheck: $(pngcheck -q "$result")" ;; esac

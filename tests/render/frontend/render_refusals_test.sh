@@ -59,7 +59,7 @@ cases=(
   "unwritable extension|-o wet.bmp rgb.png|2|cannot write wet.bmp: it writes .png, .jpg, .jpeg, .tif, .tiff and .webp, chosen by the output's extension"
   "no extension|-o wet rgb.png|2|cannot write wet: it writes .png, .jpg"
   "no folder for -o|-o nowhere/wet.png rgb.png|2|cannot write nowhere/wet.png: no folder nowhere"
-  "output is a folder|-o folder rgb.png|2|cannot write folder: it writes"
+  "output is a folder|-o folder rgb.png|2|cannot write folder: it is a folder (-o names a file; for results in a folder give --out-dir folder)"
   "--out-dir missing|--out-dir nowhere rgb.png|2|--out-dir nowhere: no such folder"
   "--out-dir naming a file|--out-dir rgb.png rgb.png|2|--out-dir rgb.png: is a file, not a folder"
   "--out-dir without its folder|--out-dir --amount 5 rgb.png|2|--out-dir takes a folder"
@@ -100,6 +100,9 @@ cases=(
   "-o onto a named pipe|-o fifo.png rgb.png|2|cannot write fifo.png: it is a named pipe (FIFO); a result replaces only a regular file"
   "-o onto a folder|-o folder.png rgb.png|2|cannot write folder.png: it is a folder"
   "-o onto a link that leads nowhere|-o dangling.png rgb.png|2|cannot write dangling.png: it is a symbolic link to nowhere/wet.png, which is not there"
+  "a link that leads nowhere as input|dangling.png|1|dangling.png: is a symbolic link to nowhere/wet.png, which is not there"
+  "--out-dir ending in a slash|--out-dir ./ rgb.png rgb-rain.png|2|: cannot write ./rgb-rain.png: it is the input"
+  "--out-dir ending in slashes|--out-dir sub// rgb.png sub/rgb.png|2|rgb.png and sub/rgb.png would both be written to sub/rgb-rain.png"
   "a result's name too long|-o $long rgb.png|2|cannot write $long: its name is $((longest + 1)) bytes long, and the file system there takes at most $longest"
   "a default result's name too long|$grows.png|2|/$grows-rain.png: its name is $((longest + 1)) bytes long"
 )
@@ -140,29 +143,35 @@ done
 
 # A name with a control character or bytes that are not UTF-8 is printed
 # quoted, as the shell reads it back: its refusal stays one line, and the
-# quoted name is the name again.
-# name (as $'...' in this script) | as printed
+# quoted name is the name again. In the summary's list a name with a space
+# or a character the shell reads specially is quoted too, so the list
+# splits back into its names.
+# name (as $'...' in this script) | as printed on its line | as listed
 names=(
-  "\$'caf\\xc3\\xa9.png'|café.png"
-  "\$'two\\nlines.png'|\$'two\\nlines.png'"
-  "\$'a\\ttab.png'|\$'a\\ttab.png'"
-  "\$'red\\e[31m.png'|\$'red\\E[31m.png'"
-  "\$'\\xff\\xfe.png'|\$'\\xFF\\xFE.png'"
-  "\$'it\\'s\\n.png'|\$'it\\'s\\n.png'"
-  "\$'back\\\\slash\\r.png'|\$'back\\\\slash\\r.png'"
+  "\$'caf\\xc3\\xa9.png'|café.png|café.png"
+  "\$'two\\nlines.png'|\$'two\\nlines.png'|\$'two\\nlines.png'"
+  "\$'a\\ttab.png'|\$'a\\ttab.png'|\$'a\\ttab.png'"
+  "\$'red\\e[31m.png'|\$'red\\E[31m.png'|\$'red\\E[31m.png'"
+  "\$'\\xff\\xfe.png'|\$'\\xFF\\xFE.png'|\$'\\xFF\\xFE.png'"
+  "\$'it\\'s\\n.png'|\$'it\\'s\\n.png'|\$'it\\'s\\n.png'"
+  "\$'back\\\\slash\\r.png'|\$'back\\\\slash\\r.png'|\$'back\\\\slash\\r.png'"
+  "\$'my photo.png'|my photo.png|'my photo.png'"
+  "\$'it\\'s.png'|it's.png|\$'it\\'s.png'"
+  "\$'*.png'|*.png|'*.png'"
+  "\$'a \"b\" \\\\ \$c.png'|a \"b\" \\ \$c.png|'a \"b\" \\ \$c.png'"
 )
 for n in "${names[@]}"; do
-  IFS='|' read -r written shown <<<"$n"
+  IFS='|' read -r written shown listed <<<"$n"
   name=$(eval "printf '%s' $written")
   render "$name"
   [ "$status" = 1 ] || fail "$shown: exit $status, not 1"
   [ "$(cat err)" = "$(basename "$frontend"): $shown: no such file" ] || fail "$shown: said '$(cat err)'"
-  [ "$(eval "printf '%s' $shown")" = "$name" ] || fail "$shown: the shell does not read it back as the name"
+  render missing.png "$name"
+  [ "$(wc -l <err)" = 2 ] || fail "$shown in a batch: stderr has $(wc -l <err) lines: $(cat err)"
+  [ "$(cat said)" = "0 of 2 pictures written; 2 failed: missing.png $listed" ] || fail "$shown: summary '$(cat said)'"
+  [ "$(eval "printf '%s\\n' missing.png $listed")" = "missing.png"$'\n'"$name" ] ||
+    fail "$listed: the shell does not read the list back as its names"
 done
-render missing.png "$(printf 'new\nline.png')"
-[ "$(wc -l <err)" = 2 ] || fail "batch with a newline in a name: stderr has $(wc -l <err) lines: $(cat err)"
-[ "$(cat said)" = "0 of 2 pictures written; 2 failed: missing.png \$'new\\nline.png'" ] ||
-  fail "batch with a newline in a name: summary '$(cat said)'"
 
 # A batch of refused pictures says each one, then the summary, and starts
 # nothing; a named pipe among them is refused like the others.
