@@ -67,6 +67,19 @@ done
   fail "--jobs 1: summary '$(tail -1 said.reference)'"
 [ "$(cut -d' ' -f2,3 err.reference | tr '\n' ' ')" = "[3/8] cut.png: [5/8] damaged.png: " ] ||
   fail "--jobs 1: stderr '$(cat err.reference)'"
+# Without --jobs: one server for every two processors the command may use,
+# the odd one counted, never more than the pictures; one with --interactive
+# is refused above (render_refusals_test).
+# processors (taskset) | pictures | servers
+for c in "0|3|1" "0,1|3|1" "0-2|3|2" "0-5|2|2" "0-7|3|3"; do
+  IFS='|' read -r cpus count want <<<"$c"
+  [ "${cpus##*[-,]}" -lt "$(nproc)" ] || { echo "note: no processor ${cpus##*[-,]} here for '$c'"; continue; }
+  rm -rf out && mkdir out
+  small=(gray.png graya.png rgb.png rgba.png)
+  OMBREL_TRACE=1 taskset -c "$cpus" "$frontend" --out-dir out "${small[@]:0:$count}" >said 2>err
+  got=$(grep -c '^trace .* server ready$' err)
+  [ "$got" = "$want" ] || fail "default on processors $cpus for $count pictures: $got servers, not $want"
+done
 # More servers asked for than there are pictures: one for each.
 rm -rf out && mkdir out
 OMBREL_TRACE=1 render --jobs 5 --out-dir out gray.png rgb.png
