@@ -63,7 +63,7 @@ const std::string& UsageText() {
            "                  processors, the memory and the pictures; 1 with --interactive)\n"
            "  --interactive   you answer the parameters dialog at your display\n"
            "  --about         shows the plug-in's about box at your display\n"
-           "  --help          this text\n"
+           "  --help, -h      this text\n"
            "  --              ends the options: every argument after it is an input\n"
            "                  (for a file whose name begins with -)\n"
            "\n"

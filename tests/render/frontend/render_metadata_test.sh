@@ -6,7 +6,9 @@
 # own format.
 source "$(dirname "$0")/lib.sh"
 
-xmp='<x:xmpmeta xmlns:x="adobe:ns:meta/">rain-test</x:xmpmeta>'
+# Any XML packet serves: libvips carries it as bytes, and with no orientation
+# or size in it nothing in it is changed.
+xmp='<rain-test>carried as it is</rain-test>'
 # Turned pictures, 120 x 80 when upright, in a wide-gamut profile (Display
 # P3, not sRGB) with an EXIF artist and an XMP packet.
 inputs=()

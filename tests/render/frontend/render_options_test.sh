@@ -13,6 +13,11 @@ render --amount=70 --size=35 -o eq.png -- -dash.png || fail "--amount=70 --size=
 said_written "-dash.png -> eq.png: 64 x 48 pixels, 3 planes; amount 70, size 35; " || fail "--name=value: said '$(cat said)'"
 render --amount 70 --size 35 -o spaced.png rgb.png || fail "--amount 70 --size 35: exit $status ($(cat err))"
 identical eq.png spaced.png || fail "--amount=70 --size=35 drew another picture than --amount 70 --size 35"
+# A value given twice: the last one counts, as in most commands (an alias
+# with --amount 10 can be given --amount 70).
+render --amount 10 --amount 70 --size 35 -o last.png rgb.png || fail "--amount twice: exit $status ($(cat err))"
+said_written "rgb.png -> last.png: 64 x 48 pixels, 3 planes; amount 70, size 35; " || fail "--amount twice: said '$(cat said)'"
+identical last.png spaced.png || fail "--amount 10 --amount 70 drew another picture than --amount 70"
 
 # --help: every option with the range and default the plug-in declares, exit 0.
 render --help || fail "--help: exit $status"
@@ -27,6 +32,9 @@ grep -qE -- "^  -- +ends the options: every argument after it is an input" said 
   fail "--help does not tell what -- does"
 grep -qF "(129 SIGHUP, 130 SIGINT, 131 SIGQUIT, 143 SIGTERM)" said || fail "--help does not give the signals' statuses"
 [ ! -s err ] || fail "--help wrote to stderr: $(cat err)"
+cp said help.txt
+render -h && cmp -s said help.txt || fail "-h: exit $status, or another text than --help's"
+grep -qE -- "^  --help, -h +this text" help.txt || fail "--help does not name -h"
 
 # Names with a newline and a tab: the picture's line stays one line, each
 # name quoted as the shell reads it back.
