@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "tests/robust/HostChecks.h"
 #include "testhost/DialogAnswerer.h"
@@ -159,25 +160,31 @@ TEST(Soak, AThousandRunsAndAboutBoxesInOneLoad) {
     EXPECT_EQ(robust::UnloadLeftovers(host), "");
 }
 
-// The probes above see a leak: one kernel handle, one GDI object and one
-// window kept moves each next entry up.
-TEST(Soak, TheProbesSeeOneHandleOfEachKindKept) {
+// The probes above see a leak. GDI and USER entries come back from a free
+// list, and the USER table is the whole session's, shared with every program
+// of the prefix, so one entry kept may hide among those freed; more kept
+// than a probe takes moves each next entry up whatever else runs. What the
+// table shows after they are given back again depends on the other programs
+// too, so it is not asked.
+TEST(Soak, TheProbesSeeHandlesOfEachKindKept) {
+    constexpr int kept = 64;
     const Usage before = Measure(nullptr);
-    HANDLE event = CreateEventA(nullptr, FALSE, FALSE, nullptr);
-    HBRUSH brush = CreateSolidBrush(RGB(4, 5, 6));
-    HWND window = CreateWindowExA(0, "STATIC", "", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
-    const Usage kept = Measure(nullptr);
-    CloseHandle(event);
-    DeleteObject(brush);
-    DestroyWindow(window);
-    const Usage after = Measure(nullptr);
-    SCOPED_TRACE("before: " + Describe(before) + "; with one of each kept: " + Describe(kept));
-    EXPECT_GT(kept.nextKernelHandle, before.nextKernelHandle);
-    EXPECT_GT(kept.nextGdiEntry, before.nextGdiEntry);
-    EXPECT_GT(kept.nextUserEntry, before.nextUserEntry);
-    EXPECT_LE(after.nextKernelHandle, before.nextKernelHandle);
-    EXPECT_LE(after.nextGdiEntry, kept.nextGdiEntry);
-    EXPECT_LE(after.nextUserEntry, kept.nextUserEntry);
+    std::vector<HANDLE> events;
+    std::vector<HBRUSH> brushes;
+    std::vector<HWND> windows;
+    for (int i = 0; i < kept; ++i) {
+        events.push_back(CreateEventA(nullptr, FALSE, FALSE, nullptr));
+        brushes.push_back(CreateSolidBrush(RGB(4, 5, 6)));
+        windows.push_back(CreateWindowExA(0, "STATIC", "", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr));
+    }
+    const Usage holding = Measure(nullptr);
+    for (HANDLE e : events) CloseHandle(e);
+    for (HBRUSH b : brushes) DeleteObject(b);
+    for (HWND w : windows) DestroyWindow(w);
+    SCOPED_TRACE("before: " + Describe(before) + "; with " + std::to_string(kept) + " of each kept: " + Describe(holding));
+    EXPECT_GT(holding.nextKernelHandle, before.nextKernelHandle);
+    EXPECT_GT(holding.nextGdiEntry, before.nextGdiEntry);
+    EXPECT_GT(holding.nextUserEntry, before.nextUserEntry);
 }
 
 TEST(Soak, AboutBoxAllocationsRefusedOneAtATime) {
