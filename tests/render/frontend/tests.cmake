@@ -10,11 +10,19 @@ set(frontend_test_env
   "OMBREL_RENDER_SERVER=${OMBREL_WINDOWS_BIN}/ombrel_render_server.exe"
   "OMBREL_RENDER_PREFIX=${CMAKE_BINARY_DIR}/render-test-prefix"
   "OMBREL_WINE_RUN=${CMAKE_SOURCE_DIR}/scripts/wine-run")
+# The prefix is made once, first: a test's compared lines never hold the
+# note of its making (render_concurrent_test makes a fresh one of its own).
+add_test(NAME render_prefix_setup
+  COMMAND ${CMAKE_CURRENT_LIST_DIR}/render_prefix_setup.sh
+          $<TARGET_FILE:ombrel_frontend> $<TARGET_FILE:picture_tool> ${CMAKE_SOURCE_DIR}/samples/coffee.png)
+set_tests_properties(render_prefix_setup PROPERTIES ENVIRONMENT "${frontend_test_env}" TIMEOUT 300 LABELS render
+                                                   FIXTURES_SETUP render_prefix)
 foreach(name formats metadata refusals batch pattern jobs interrupt concurrent options server_faults results disk streaming)
   add_test(NAME render_${name}_test
     COMMAND ${CMAKE_CURRENT_LIST_DIR}/render_${name}_test.sh
             $<TARGET_FILE:ombrel_frontend> $<TARGET_FILE:picture_tool> ${CMAKE_SOURCE_DIR}/samples/coffee.png)
-  set_tests_properties(render_${name}_test PROPERTIES ENVIRONMENT "${frontend_test_env}" TIMEOUT 300 LABELS render)
+  set_tests_properties(render_${name}_test PROPERTIES ENVIRONMENT "${frontend_test_env}" TIMEOUT 300 LABELS render
+                                                      FIXTURES_REQUIRED render_prefix)
 endforeach()
 # Its file systems need root to be mounted; without, it says so and is skipped.
 set_tests_properties(render_disk_test PROPERTIES SKIP_RETURN_CODE 77)
