@@ -1,6 +1,8 @@
 #include "render/frontend/CommandLine.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "protocol/DropParameters.h"
 
@@ -37,6 +39,27 @@ std::string ParameterHelp(const DropParameter& p) {
 constexpr int leastPattern = 1, mostPattern = 1000000000;
 // Servers at once.
 constexpr int leastJobs = 1, mostJobs = 64;
+
+// The options that take a whole number in a range: the two drop values
+// (with the plug-in's own ranges), the quality and the servers.
+struct NumberOption {
+    std::string name;
+    int least, most;
+    int CommandLine::*field;
+    bool dropValue;  // one of those --interactive leaves to the dialog
+};
+
+const std::vector<NumberOption>& NumberOptions() {
+    static const std::vector<NumberOption> options = {
+        {"--" + std::string(dropAmountParameter.name), dropAmountParameter.least, dropAmountParameter.most,
+         &CommandLine::amount, true},
+        {"--" + std::string(dropSizeParameter.name), dropSizeParameter.least, dropSizeParameter.most,
+         &CommandLine::size, true},
+        {"--quality", leastQuality, mostQuality, &CommandLine::quality, false},
+        {"--jobs", leastJobs, mostJobs, &CommandLine::jobs, false},
+    };
+    return options;
+}
 
 }  // namespace
 
@@ -119,18 +142,15 @@ bool ParseCommandLine(int argc, char** argv, CommandLine& line, std::string& pro
             return true;
         };
         std::string text;
-        const DropParameter* parameter = arg == "--" + std::string(dropAmountParameter.name) ? &dropAmountParameter
-                                         : arg == "--" + std::string(dropSizeParameter.name) ? &dropSizeParameter
-                                                                                            : nullptr;
-        if (parameter || arg == "--quality") {
-            int& target = parameter == &dropAmountParameter ? line.amount : parameter ? line.size : line.quality;
-            const int least = parameter ? parameter->least : leastQuality;
-            const int most = parameter ? parameter->most : mostQuality;
-            if (!value(text) || !WholeNumberIn(text, least, most, target)) {
-                problem = arg + " takes a whole number from " + Range(least, most);
+        const auto& numbers = NumberOptions();
+        const auto number =
+            std::find_if(numbers.begin(), numbers.end(), [&](const NumberOption& o) { return o.name == arg; });
+        if (number != numbers.end()) {
+            if (!value(text) || !WholeNumberIn(text, number->least, number->most, line.*number->field)) {
+                problem = arg + " takes a whole number from " + Range(number->least, number->most);
                 return false;
             }
-            if (parameter) valuesGiven = true;
+            valuesGiven = valuesGiven || number->dropValue;
         } else if (arg == "--pattern") {
             int pattern = leastPattern;
             if (!value(text) || !(text == "each" || WholeNumberIn(text, leastPattern, mostPattern, pattern))) {
@@ -139,11 +159,6 @@ bool ParseCommandLine(int argc, char** argv, CommandLine& line, std::string& pro
             }
             line.patternEach = text == "each";
             line.pattern = static_cast<uint32_t>(pattern);
-        } else if (arg == "--jobs") {
-            if (!value(text) || !WholeNumberIn(text, leastJobs, mostJobs, line.jobs)) {
-                problem = "--jobs takes a whole number from " + Range(leastJobs, mostJobs);
-                return false;
-            }
         } else if (arg == "-o" || arg == "--out-dir") {
             std::string& target = arg == "-o" ? line.output : line.outDir;
             if (!value(text) || text.empty()) {
