@@ -44,6 +44,61 @@ function(ombrel_layer_library layer)
   target_link_libraries(ombrel_${layer} ${scope} ${depends})
 endfunction()
 
+# ombrel_include_root(OUT FOLDER)
+# An include root that shows FOLDER and nothing else: a folder under the
+# build tree holding a link to it, so that "FOLDER/Header.h" resolves through
+# it and no other folder's header does.
+function(ombrel_include_root out folder)
+  string(REPLACE "/" "_" key ${folder})
+  set(root ${CMAKE_BINARY_DIR}/roots/${key})
+  if(NOT EXISTS ${root}/${folder})
+    get_filename_component(parent ${root}/${folder} DIRECTORY)
+    file(MAKE_DIRECTORY ${parent})
+    file(CREATE_LINK ${CMAKE_SOURCE_DIR}/${folder} ${root}/${folder} SYMBOLIC)
+  endif()
+  set(${out} ${root} PARENT_SCOPE)
+endfunction()
+
+# ombrel_folder_target(OUT FOLDER): the name of FOLDER's library,
+# ombrel_ and the folder with "_" for "/" (render/frontend/picture:
+# ombrel_render_frontend_picture).
+function(ombrel_folder_target out folder)
+  string(REPLACE "/" "_" name ombrel_${folder})
+  set(${out} ${name} PARENT_SCOPE)
+endfunction()
+
+# ombrel_folder_library(FOLDER [source...])
+# The library of a folder of the graph that is no layer of the plug-in (the
+# wings of the render command's front end), from this folder's
+# CMakeLists.txt: built from the sources, showing FOLDER's headers through an
+# include root of its own, linking the libraries of the folders it depends
+# on, and showing the headers of those this tree builds no library for
+# (header-only folders such as the protocols) through their own roots. So a
+# compiler refuses an include the graph forbids, as it does for the layers.
+function(ombrel_folder_library folder)
+  ombrel_graph_folders(folders)
+  if(NOT folder IN_LIST folders OR NOT CMAKE_CURRENT_SOURCE_DIR STREQUAL "${CMAKE_SOURCE_DIR}/${folder}")
+    message(FATAL_ERROR "ombrel_folder_library(${folder}) outside the folder of a declared folder")
+  endif()
+  ombrel_folder_target(target ${folder})
+  add_library(${target} STATIC ${ARGN})
+  ombrel_include_root(root ${folder})
+  target_include_directories(${target} PUBLIC ${root})
+  ombrel_graph_depends(depends ${folder})
+  foreach(dep ${depends})
+    ombrel_folder_target(dep_target ${dep})
+    if(TARGET ${dep_target})
+      target_link_libraries(${target} PUBLIC ${dep_target})
+    else()
+      ombrel_graph_reach(below ${dep})
+      foreach(shown ${dep} ${below})
+        ombrel_include_root(shown_root ${shown})
+        target_include_directories(${target} PUBLIC ${shown_root})
+      endforeach()
+    endif()
+  endforeach()
+endfunction()
+
 # ombrel_link_layers(TARGET [WHOLE])
 # Links TARGET with every layer, through the layers on which no other
 # depends. WHOLE, for the module: each layer's library is carried whole,

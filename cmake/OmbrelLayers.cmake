@@ -43,4 +43,10 @@ ombrel_layer(plugin DEPENDS dialogs effect)
 ombrel_folder(testhost DEPENDS dialogs)
 ombrel_folder(render/protocol)
 ombrel_folder(render/server DEPENDS effect render/protocol testhost)
-ombrel_folder(render/frontend DEPENDS render/protocol protocol)
+# The front end's wings, lowest first: what the command prints; picture
+# files (decoding, encoding, metadata); Wine, the display and processes; the
+# command itself. The two middle wings do not know each other.
+ombrel_folder(render/frontend/report)
+ombrel_folder(render/frontend/picture DEPENDS render/frontend/report render/protocol)
+ombrel_folder(render/frontend/wine DEPENDS render/frontend/report)
+ombrel_folder(render/frontend/command DEPENDS render/frontend/picture render/frontend/wine render/protocol protocol)

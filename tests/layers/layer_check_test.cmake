@@ -30,12 +30,19 @@ set(cases
   "testhost/Host.cpp|render/server/RenderJob.h|testhost/ may include only itself and"
   "render/server/Job.cpp|render/protocol/RenderProtocol.h|"
   "render/server/Job.cpp|testhost/StandInHost.h|"
-  "render/server/Job.cpp|render/frontend/Batch.h|render/server/ may include only itself and"
-  "render/frontend/Main.cpp|render/protocol/RenderProtocol.h|"
-  "render/frontend/Main.cpp|protocol/DropParameters.h|"
-  "render/frontend/Main.cpp|render/server/RenderJob.h|render/frontend/ may include only itself and"
-  "render/frontend/Main.cpp|testhost/StandInHost.h|render/frontend/ may include only itself and"
-  "render/frontend/Main.cpp|render/Shared.h|render/ is no folder of the layer graph")
+  "render/server/Job.cpp|render/frontend/command/Batch.h|render/server/ may include only itself and"
+  "render/frontend/command/Main.cpp|render/protocol/RenderProtocol.h|"
+  "render/frontend/command/Main.cpp|protocol/DropParameters.h|"
+  "render/frontend/command/Main.cpp|render/server/RenderJob.h|render/frontend/command/ may include only itself and"
+  "render/frontend/command/Main.cpp|testhost/StandInHost.h|render/frontend/command/ may include only itself and"
+  "render/frontend/command/Main.cpp|render/Shared.h|render/ is no folder of the layer graph"
+  "render/frontend/picture/Decode.cpp|render/frontend/report/ShownName.h|"
+  "render/frontend/picture/Decode.cpp|render/protocol/RenderProtocol.h|"
+  "render/frontend/picture/Decode.cpp|render/frontend/wine/Places.h|render/frontend/picture/ may include only itself and"
+  "render/frontend/picture/Decode.cpp|render/frontend/command/Plan.h|render/frontend/picture/ may include only itself and"
+  "render/frontend/wine/Link.cpp|render/frontend/report/Trace.h|"
+  "render/frontend/wine/Link.cpp|render/frontend/picture/Picture.h|render/frontend/wine/ may include only itself and"
+  "render/frontend/report/Say.cpp|render/frontend/picture/Picture.h|render/frontend/report/ includes nothing of ours")
 
 execute_process(
   COMMAND ${CMAKE_COMMAND} -DROOT=${CMAKE_CURRENT_LIST_DIR}/outside-graph -P ${check}
@@ -112,11 +119,11 @@ if(depfile MATCHES "Notes.txt")
   message(FATAL_ERROR "the depfile lists a file that is no source:\n${depfile}")
 endif()
 file(WRITE ${stamp} "before\n")
-file(WRITE ${WORK}/tree/host/deep/Peek.h "#include \"render/frontend/Plan.h\"\n")
+file(WRITE ${WORK}/tree/host/deep/Peek.h "#include \"render/frontend/command/Plan.h\"\n")
 execute_process(
   COMMAND ${CMAKE_COMMAND} -DROOT=${WORK}/tree -DSTAMP=${stamp} -DDEPFILE=${stamp}.d -P ${check}
   RESULT_VARIABLE result OUTPUT_VARIABLE report ERROR_VARIABLE report)
 file(READ ${stamp} after)
-if(result EQUAL 0 OR NOT report MATCHES "host/deep/Peek.h includes render/frontend/Plan.h" OR NOT after STREQUAL "before\n")
+if(result EQUAL 0 OR NOT report MATCHES "host/deep/Peek.h includes render/frontend/command/Plan.h" OR NOT after STREQUAL "before\n")
   message(FATAL_ERROR "a file added against the graph passed or touched the stamp:\n${report}")
 endif()

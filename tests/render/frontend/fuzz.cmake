@@ -5,8 +5,12 @@
 # for them, instrumented; bounded runs here, the longer ones in
 # tests/README.md.
 if(OMBREL_FUZZING)
-  get_target_property(frontend_sources ombrel_frontend_core SOURCES)
-  list(TRANSFORM frontend_sources PREPEND ${CMAKE_SOURCE_DIR}/render/frontend/)
+  set(frontend_sources "")
+  foreach(wing ${OMBREL_FRONTEND_WINGS})
+    get_target_property(sources ombrel_render_frontend_${wing} SOURCES)
+    list(TRANSFORM sources PREPEND ${CMAKE_SOURCE_DIR}/render/frontend/${wing}/)
+    list(APPEND frontend_sources ${sources})
+  endforeach()
   foreach(target picture_file_fuzz server_messages_fuzz)
     ombrel_fuzz_target(${target} ${CMAKE_CURRENT_LIST_DIR}/${target}.cpp ${frontend_sources})
     target_compile_definitions(${target} PRIVATE OMBREL_SOURCE_DIR="${CMAKE_SOURCE_DIR}")

@@ -18,9 +18,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "render/frontend/FileEnds.h"
-#include "render/frontend/Picture.h"
-#include "render/frontend/PictureLimit.h"
+#include "render/frontend/picture/FileEnds.h"
+#include "render/frontend/picture/Picture.h"
+#include "render/frontend/picture/PictureLimit.h"
 #include "render/protocol/RenderProtocol.h"
 
 namespace {

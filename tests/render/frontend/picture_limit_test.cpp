@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "render/frontend/PictureLimit.h"
+#include "render/frontend/picture/PictureLimit.h"
 #include "render/protocol/RenderProtocol.h"
 
 namespace {

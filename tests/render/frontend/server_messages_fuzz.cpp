@@ -1,5 +1,5 @@
 // libFuzzer target for the front end's reader of the server's messages
-// (render/frontend/ServerMessages.h). Each input is the size of the job
+// (render/frontend/command/ServerMessages.h). Each input is the size of the job
 // the front end sent, then the bytes the server wrote: a greeting and the
 // answers, each DONE followed by its pixels, read as the batch reads them.
 // The stream gives what it has and then fails, filling a read partly as a
@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "render/frontend/ServerMessages.h"
+#include "render/frontend/command/ServerMessages.h"
 #include "render/protocol/RenderProtocol.h"
 
 namespace {

@@ -2,4 +2,4 @@
 // but does not include the front end.
 #include "render/protocol/RenderProtocol.h"
 #include "testhost/StandInHost.h"
-#include "render/frontend/Batch.h"
+#include "render/frontend/command/Batch.h"

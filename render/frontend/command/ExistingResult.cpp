@@ -1,0 +1,54 @@
+#include "render/frontend/command/ExistingResult.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+#include "render/frontend/report/FileKinds.h"
+#include "render/frontend/report/ShownName.h"
+
+namespace frontend {
+
+bool ResultFile(const std::string& path, std::string& file, std::string& problem) {
+    file = path;
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0) return true;  // a new file; its folder is checked apart
+    if (S_ISLNK(st.st_mode)) {
+        char resolved[PATH_MAX];
+        if (stat(path.c_str(), &st) != 0 || !realpath(path.c_str(), resolved)) {
+            problem = "it is a symbolic link to " + ShownName(WhereLinkLeads(path)) +
+                      ", which is not there (write to that file itself, or remove the link)";
+            return false;
+        }
+        file = resolved;
+    }
+    if (S_ISDIR(st.st_mode)) {
+        problem = "it is a folder";
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        problem = std::string("it is ") + KindOf(st.st_mode) + "; a result replaces only a regular file";
+        return false;
+    }
+    if (access(file.c_str(), W_OK) != 0) {
+        problem = std::string("the file there may not be replaced: ") + std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+void KeepReplacedAttributes(int fd, const std::string& file) {
+    struct stat st;
+    if (stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+    // Owner first: changing it may clear mode bits. Only root may give a
+    // file away, and a group only to one of the caller's; otherwise the
+    // result is the caller's, as any file they write.
+    if (fchown(fd, st.st_uid, st.st_gid) != 0) (void)!fchown(fd, uid_t(-1), st.st_gid);
+    fchmod(fd, st.st_mode & 0777);
+}
+
+}  // namespace frontend

@@ -1,0 +1,69 @@
+#pragma once
+// One job on its way to the server while its picture is decoded. Decoded
+// rows wait in memory until the server takes them: a thread of the
+// sender's own writes them, so decoding never waits for Wine to start or
+// for the server to take its pipe. The header goes once the server has
+// greeted, and the job ends with KEEP, or, when decoding failed partway,
+// with the rest padded and DROP.
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "render/frontend/wine/ServerLink.h"
+#include "render/protocol/RenderProtocol.h"
+
+namespace frontend {
+
+class JobSender {
+public:
+    // `greeted` waits for the server's greeting: false when it never came.
+    JobSender(ServerLink& link, std::function<bool()> greeted);
+    ~JobSender();  // a job begun and not ended is withdrawn
+    JobSender(const JobSender&) = delete;
+    JobSender& operator=(const JobSender&) = delete;
+
+    // Starts the job (its size checked against the server's limit before).
+    void Begin(const renderprotocol::JobHeader& header);
+    // Queues decoded rows, packed, in order; false once the job cannot go
+    // on (Problem() says why).
+    bool Rows(const uint8_t* data, size_t bytes);
+    // Ends the job: KEEP when `whole` and every byte came, else DROP. True
+    // when the server has the job and answers it.
+    bool End(bool whole);
+
+    const std::string& Problem() const { return problem_; }  // after End or a false return
+    bool Kept() const { return kept_; }                       // after End: KEEP went
+    // After End. A server that never greeted leaves Problem() empty: the
+    // receiving side says why.
+    bool LinkUp() const { return linkUp_; }
+
+private:
+    struct Strip {
+        std::unique_ptr<uint8_t[]> bytes;
+        size_t size = 0;
+    };
+    void Write();
+    bool WriteRows(size_t& sent);
+    void Stop(std::string problem, bool linkDown);
+
+    ServerLink& link_;
+    std::function<bool()> greeted_;
+    renderprotocol::JobHeader header_{};
+    uint64_t bytes_ = 0, queued_ = 0;
+    std::thread writer_;
+
+    std::mutex lock_;
+    std::condition_variable changed_;
+    std::deque<Strip> strips_;
+    bool ended_ = false, whole_ = false, stopped_ = false;
+    bool answered_ = false, kept_ = false, linkUp_ = true;
+    std::string problem_;
+};
+
+}  // namespace frontend

@@ -1,0 +1,143 @@
+// The render command's front end: reads and writes the pictures, checks
+// everything it can before Wine starts, and has the server under Wine
+// render them through the plug-in. run.sh builds it and runs it.
+#include <malloc.h>
+#include <signal.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "render/frontend/command/Batch.h"
+#include "render/frontend/command/CommandLine.h"
+#include "render/frontend/wine/Display.h"
+#include "render/frontend/picture/Picture.h"
+#include "render/frontend/picture/PictureLimit.h"
+#include "render/frontend/wine/Places.h"
+#include "render/frontend/command/Plan.h"
+#include "render/frontend/wine/Processes.h"
+#include "render/frontend/wine/RenderPrefix.h"
+#include "render/frontend/report/Report.h"
+#include "render/frontend/command/ServerCount.h"
+#include "render/frontend/wine/ServerLink.h"
+#include "render/frontend/command/Signals.h"
+#include "render/frontend/command/TempFiles.h"
+#include "render/frontend/report/Trace.h"
+#include "render/protocol/RenderProtocol.h"
+
+namespace {
+
+using namespace frontend;
+
+int Refuse(const std::string& problem, int status) {
+    Say(problem);
+    return status;
+}
+
+int ShowAbout(const Places& places) {
+    DisplayLease lease(places);
+    std::string display, problem;
+    if (!lease.Personal(display, problem)) return Refuse(problem, 1);
+    if (!PrepareRenderPrefix(places, display, problem)) return Refuse(problem, 1);
+    ServerLink link;
+    if (!link.Start(places, display, {"--about"}, problem)) return Refuse(problem, 1);
+    const int status = link.Finish(-1);
+    return status == 0 ? 0 : Refuse(link.WhyStopped(), 1);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const char* slash = std::strrchr(argv[0], '/');
+    SetProgramName(slash ? slash + 1 : argv[0]);
+    signal(SIGPIPE, SIG_IGN);
+    HandleSignals();
+    // libvips' worker threads would each keep a malloc arena of freed strips,
+    // and pictures' buffers would stay mapped after they are freed: the
+    // memory of a batch would grow by both, picture after picture.
+    mallopt(M_ARENA_MAX, 2);
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
+
+    CommandLine line;
+    std::string problem;
+    if (!ParseCommandLine(argc, argv, line, problem)) return Refuse(problem, 2);
+    if (line.help) {
+        std::fputs(UsageText().c_str(), stdout);
+        return 0;
+    }
+    const Places places = FindPlaces();
+    // A dialog for the person needs the person's display: without one the
+    // command line cannot be run.
+    std::string personsDisplay;
+    if ((line.about || line.interactive) && !PersonsDisplay(personsDisplay, problem)) return Refuse(problem, 2);
+    if (line.about) return ShowAbout(places);
+    if (!StartImageLibrary(argv[0])) return Refuse("cannot start libvips", 1);
+
+    std::vector<std::string> inputs = line.inputs;
+    if (inputs.empty()) inputs.push_back(places.sample);
+    std::vector<Target> targets;
+    if (!PlanTargets(line, places, inputs, targets, problem)) return Refuse(problem, 2);
+    std::vector<std::string> targetPaths;
+    for (const Target& target : targets) targetPaths.push_back(target.file);
+    RemoveAbandonedTempFiles(targetPaths);
+
+    // Everything that can be told from the files alone is told before Wine starts.
+    Report report(inputs);
+    std::vector<Job> jobs;
+    for (size_t i = 0; i < inputs.size(); ++i) {
+        Job job;
+        job.index = int(i + 1);
+        job.input = inputs[i];
+        job.target = targets[i];
+        if (!ReadHeader(job.input, job.header, problem)) {
+            report.Failed(job.index, job.input, problem);
+            continue;
+        }
+        const std::string tooLarge = SizeProblem(job.header);
+        if (!tooLarge.empty()) {
+            report.Failed(job.index, job.input, tooLarge);
+            continue;
+        }
+        jobs.push_back(job);
+    }
+
+    Trace("inputs checked");
+    if (!jobs.empty()) {
+        DisplayLease lease(places);
+        std::string display;
+        if (!(line.interactive ? lease.Personal(display, problem) : lease.Shared(display, problem)) ||
+            !PrepareRenderPrefix(places, display, problem)) {
+            for (const Job& job : jobs) report.Failed(job.index, job.input, "not rendered: " + problem);
+        } else {
+            // Started here, on the thread that lives as long as the
+            // command: a server ends with the thread that started it.
+            // Told the largest picture, a server may spare itself a warm-up.
+            const std::vector<std::string> arguments = {renderprotocol::largestArgument,
+                                                        std::to_string(LargestPictureBytes(jobs))};
+            std::vector<std::unique_ptr<ServerLink>> links;
+            std::vector<ServerLink*> lanes;
+            for (int i = ServerCount(line, jobs); i > 0; --i) {
+                links.push_back(std::make_unique<ServerLink>());
+                if (links.back()->Start(places, display, arguments, problem)) lanes.push_back(links.back().get());
+            }
+            Trace("server started");
+            if (lanes.empty())
+                for (const Job& job : jobs) report.Failed(job.index, job.input, "not rendered: " + problem);
+            else
+                RenderJobs(jobs, line, lanes, report);
+            std::set<int> statuses;
+            for (const auto& link : links) statuses.insert(link->Finish(10000));
+            for (const int status : statuses)
+                if (status > 0 && report.FailedCount() == 0)
+                    Say("the render server ended with status " + std::to_string(status) +
+                        " after every picture was written");
+        }
+    }
+    Trace("done");
+    report.Summary();
+    return report.FailedCount() ? 1 : 0;
+}

@@ -1,0 +1,27 @@
+#pragma once
+// How many servers render a batch at once (--jobs, or a default from the
+// machine and the pictures), and the memory each one's lane may take.
+#include <cstdint>
+#include <vector>
+
+#include "render/frontend/command/Batch.h"
+#include "render/frontend/command/CommandLine.h"
+
+namespace frontend {
+
+// The most a lane takes at its peak for pictures of `pixelBytes` (width x
+// height x planes) at most: its server under Wine holding the picture and
+// the plug-in's working copy, and the front end holding one decoded picture
+// or one result besides, with the codecs' buffers.
+uint64_t LaneBytes(uint64_t pixelBytes);
+
+// The pixel bytes (width x height x planes) of the largest picture.
+uint64_t LargestPictureBytes(const std::vector<Job>& jobs);
+
+// --jobs as given, never more than the pictures; without it one server for
+// every two processors this command may use (the odd one counted), and as
+// many as half the memory available holds lanes for the largest picture: 1
+// when either is short, and with --interactive.
+int ServerCount(const CommandLine& line, const std::vector<Job>& jobs);
+
+}  // namespace frontend

@@ -1,0 +1,84 @@
+#include "render/frontend/command/Signals.h"
+
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "render/frontend/wine/Display.h"
+#include "render/frontend/wine/Processes.h"
+#include "render/frontend/report/Report.h"
+#include "render/frontend/command/TempFiles.h"
+
+namespace frontend {
+
+namespace {
+
+std::atomic<bool> stopping{false};
+
+// Once a stop signal is taken, the work it cuts short (a server killed, a
+// result unfinished) must not end the command first with another status.
+void WaitForStopAtExit() {
+    if (stopping)
+        for (;;) pause();
+}
+
+const char* NameOf(int sig) {
+    switch (sig) {
+        case SIGINT: return "SIGINT";
+        case SIGTERM: return "SIGTERM";
+        case SIGHUP: return "SIGHUP";
+        default: return "SIGQUIT";
+    }
+}
+
+[[noreturn]] void Stop(int sig) {
+    stopping = true;
+    // Closed first: a picture failing because its server was just killed
+    // is not news, and a result is either committed and said, or removed.
+    CloseOutputForExit();
+    StopTrackedChildren();
+    RemoveAllTempFilesForExit();
+    ReleaseDisplayForExit();
+    SayStoppedForExit(std::string("stopped by ") + NameOf(sig));
+    _exit(128 + sig);
+}
+
+// The programs the command started run in process groups of their own, so
+// the terminal's SIGTSTP reaches the command alone: it stops them first,
+// then itself. SIGSTOP rather than SIGTSTP for itself: the kernel drops a
+// SIGTSTP to a process group without a shell (setsid, nohup), and the
+// command would keep running with its server stopped.
+void Suspend() {
+    SignalTrackedChildren(SIGSTOP);
+    // At this thread: it stops on its way out of the call, before it goes
+    // on (a SIGSTOP to the process would stop this thread only later).
+    raise(SIGSTOP);
+    // Here once continued (fg, or SIGCONT from anyone).
+    SignalTrackedChildren(SIGCONT);
+}
+
+}  // namespace
+
+void HandleSignals() {
+    sigset_t taken;
+    sigemptyset(&taken);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGCONT}) sigaddset(&taken, sig);
+    pthread_sigmask(SIG_BLOCK, &taken, nullptr);
+    std::atexit(WaitForStopAtExit);
+    std::thread([taken] {
+        for (;;) {
+            int sig = 0;
+            if (sigwait(&taken, &sig) != 0) continue;
+            if (sig == SIGTSTP) Suspend();
+            else if (sig == SIGCONT) SignalTrackedChildren(SIGCONT);
+            else Stop(sig);
+        }
+    }).detach();
+}
+
+}  // namespace frontend

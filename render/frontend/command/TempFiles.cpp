@@ -1,0 +1,156 @@
+#include "render/frontend/command/TempFiles.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <set>
+
+#include "render/frontend/command/ExistingResult.h"
+#include "render/frontend/command/Paths.h"
+
+namespace frontend {
+
+namespace {
+
+// ".NAME" + mark + the six characters mkostemp puts in place of its X's.
+const std::string mark = ".ombrel-";
+const std::string unique = "XXXXXX";
+
+std::mutex registryLock;
+// Never destroyed: the signal handler's thread may still remove the files
+// while exit() runs the static destructors.
+std::set<std::string>& Registry() {
+    static auto& paths = *new std::set<std::string>;
+    return paths;
+}
+
+// The mode a plain new file gets: temporary files start private.
+mode_t NewFileMode() {
+    static const mode_t mode = [] {
+        const mode_t mask = umask(022);
+        umask(mask);
+        return mode_t(0666 & ~mask);
+    }();
+    return mode;
+}
+
+bool IsTempName(const std::string& name) {
+    const size_t tail = mark.size() + unique.size();
+    if (name.size() < 2 + tail || name[0] != '.' || name.compare(name.size() - tail, mark.size(), mark) != 0)
+        return false;
+    for (size_t i = name.size() - unique.size(); i < name.size(); ++i)
+        if (!std::isalnum(static_cast<unsigned char>(name[i]))) return false;
+    return true;
+}
+
+bool SameFile(int fd, const std::string& path) {
+    struct stat opened, named;
+    return fstat(fd, &opened) == 0 && lstat(path.c_str(), &named) == 0 && opened.st_dev == named.st_dev &&
+           opened.st_ino == named.st_ino;
+}
+
+void RemoveIfAbandoned(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return;
+    struct stat st;
+    // Locked here: no live command holds the file, and none takes it now
+    // (its maker checks, once it holds the lock, that the file it made is
+    // still there).
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() && flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+        SameFile(fd, path))
+        unlink(path.c_str());
+    close(fd);
+}
+
+}  // namespace
+
+TempFile::TempFile(const std::string& target, std::string& problem) : target_(target) {
+    const std::string folder = FolderOf(target);
+    // A name as long as the file system takes must still be writable: the
+    // hidden name beside it keeps only as much of it as fits.
+    const size_t room = LongestNameIn(folder) - 1 - mark.size() - unique.size();
+    const std::string start = folder + "/." + CutName(NameOf(target), room) + mark + unique;
+    const mode_t mode = NewFileMode();
+    std::lock_guard<std::mutex> hold(registryLock);
+    // Another command may take a file made here for abandoned before it is
+    // locked, and remove it: then another name.
+    for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
+        std::string pattern = start;
+        const int fd = mkostemp(&pattern[0], O_CLOEXEC);
+        if (fd < 0) {
+            problem = std::strerror(errno);
+            return;
+        }
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0 && SameFile(fd, pattern)) {
+            fd_ = fd;
+            path_ = pattern;
+        } else {
+            close(fd);
+        }
+    }
+    if (fd_ < 0) {
+        problem = "the temporary files beside it keep being removed";
+        return;
+    }
+    fchmod(fd_, mode);
+    KeepReplacedAttributes(fd_, target);
+    lock_ = fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+    Registry().insert(path_);
+}
+
+TempFile::~TempFile() {
+    if (fd_ >= 0) close(fd_);
+    if (!path_.empty()) {
+        std::lock_guard<std::mutex> hold(registryLock);
+        unlink(path_.c_str());
+        Registry().erase(path_);
+    }
+    if (lock_ >= 0) close(lock_);
+}
+
+bool TempFile::Commit(std::string& problem) {
+    // The lock stays with lock_, the same open file, until the rename.
+    const int fd = fd_;
+    fd_ = -1;
+    if (close(fd) != 0) {
+        problem = std::strerror(errno);
+        return false;
+    }
+    std::lock_guard<std::mutex> hold(registryLock);
+    if (rename(path_.c_str(), target_.c_str()) != 0) {
+        problem = std::strerror(errno);
+        return false;
+    }
+    Registry().erase(path_);
+    path_.clear();
+    return true;
+}
+
+void RemoveAbandonedTempFiles(const std::vector<std::string>& targets) {
+    std::set<std::string> folders;
+    for (const std::string& target : targets) folders.insert(FolderOf(target));
+    for (const std::string& folder : folders) {
+        DIR* dir = opendir(folder.c_str());
+        if (!dir) continue;
+        while (const dirent* entry = readdir(dir))
+            if (IsTempName(entry->d_name)) RemoveIfAbandoned(folder + "/" + entry->d_name);
+        closedir(dir);
+    }
+}
+
+void RemoveAllTempFilesForExit() {
+    registryLock.lock();
+    for (const std::string& path : Registry()) unlink(path.c_str());
+    Registry().clear();
+}
+
+}  // namespace frontend

@@ -1,0 +1,2 @@
+// Fixture: what the command prints stands on nothing of the front end.
+#include "render/frontend/picture/Picture.h"
