@@ -5,13 +5,11 @@
 #include <vector>
 
 #include "protocol/DropParameters.h"
+#include "render/frontend/picture/OutputFormat.h"
 
 namespace frontend {
 
 namespace {
-
-// JPEG and WebP quality, as libvips takes it.
-constexpr int leastQuality = 1, mostQuality = 100;
 
 // A whole number from `least` to `most`, in decimal digits only. The dialog
 // accepts 0 for the drop values, but the plug-in then renders nothing.
@@ -77,7 +75,8 @@ const std::string& UsageText() {
            "  --out-dir DIR   results of any number of INs go to DIR/NAME-rain.EXT\n"
            "                  (without -o or --out-dir: out/NAME-rain.EXT in the repository)\n"
            + ParameterHelp(dropAmountParameter) + ParameterHelp(dropSizeParameter) +
-           "  --quality Q     JPEG and WebP quality, " + Range(leastQuality, mostQuality) + " (default 90)\n"
+           "  --quality Q     " + QualityFormats() + " quality, " + Range(leastQuality, mostQuality) + " (default " +
+           std::to_string(defaultQuality) + ")\n"
            "  --pattern K     the drops of the filter's K-th application in one session of\n"
            "                  the editor, on this picture with these values, " + Range(leastPattern, mostPattern) + "\n"
            "                  (default " + std::to_string(leastPattern) + ", the first)\n"
@@ -91,8 +90,9 @@ const std::string& UsageText() {
            "                  (for a file whose name begins with -)\n"
            "\n"
            "Reads what libvips reads (PNG, JPEG, TIFF, WebP, GIF, PNM and more; of several\n"
-           "pages or frames, the first); writes .png, .jpg/.jpeg, .tif/.tiff and .webp.\n"
-           "EXT is the input's own when it is one of those, .png otherwise. Inputs are\n"
+           "pages or frames, the first); writes " + ExtensionsByFormat() + ".\n"
+           "EXT is the input's own when it is one of those, " + OutputFormats().front().extensions.front() +
+           " otherwise. Inputs are\n"
            "never overwritten.\n"
            "A result replaces a file already there that you may write, and keeps its\n"
            "permission bits; a symbolic link is written through (the file it leads to is\n"

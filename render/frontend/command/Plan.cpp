@@ -112,7 +112,7 @@ bool PlanTargets(const CommandLine& line, const Places& places, const std::vecto
             return false;
         }
         if (!FormatOfName(target.path, target.format)) {
-            OutputFormat alone;
+            const OutputFormat* alone = nullptr;
             problem = FormatOfName("x" + NameOf(target.path), alone)
                           ? "cannot write " + shown + ": " + ShownName(NameOf(target.path)) +
                                 " is an extension with no name before it"

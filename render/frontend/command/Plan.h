@@ -17,7 +17,7 @@ namespace frontend {
 struct Target {
     std::string path;  // as the user gave it, or the default one
     std::string file;  // where it is written: `path`, or the file a symbolic link there leads to
-    OutputFormat format;
+    const OutputFormat* format = nullptr;
 };
 
 bool PlanTargets(const CommandLine& line, const Places& places, const std::vector<std::string>& inputs,

@@ -180,6 +180,15 @@ void SetBlob(VImage& image, const char* name, const std::vector<uint8_t>& bytes)
     if (!bytes.empty()) vips_image_set_blob_copy(image.get_image(), name, bytes.data(), bytes.size());
 }
 
+// What of `input` a result in `format` carries.
+Metadata CarriedBy(const OutputFormat& format, Metadata input) {
+    if (!format.carries.icc) input.icc.clear();
+    if (!format.carries.exif) input.exif.clear();
+    if (!format.carries.xmp) input.xmp.clear();
+    if (!format.carries.iptc) input.iptc.clear();
+    return input;
+}
+
 // libvips' warnings are not shown: the errors reported say more. But a part
 // of a picture that could not be decoded is only a warning to libvips (it
 // goes on with the rest), and a result with a hole in it is no success.
@@ -359,10 +368,10 @@ bool DecodePicture(const std::string& path, const PixelsTo& to, Metadata& metada
     return false;
 }
 
-bool WritePicture(const ArrivingPixels& pixels, const Metadata& input, OutputFormat format, int quality, int fd,
-                  std::string& notes, std::string& problem) {
+bool WritePicture(const ArrivingPixels& pixels, const Metadata& input, const OutputFormat& format, int quality,
+                  int fd, std::string& notes, std::string& problem) {
     const LibraryTurns::Shared turn;
-    FileTarget file(fd, format == OutputFormat::png);
+    FileTarget file(fd, format.exifChunkTwice);
     try {
         VImage image = ImageOfArrivingRows(pixels);
         const int planes = pixels.Planes();
@@ -371,33 +380,19 @@ bool WritePicture(const ArrivingPixels& pixels, const Metadata& input, OutputFor
                                                                     : VIPS_INTERPRETATION_sRGB)
                                ->set("xres", input.xres > 0 ? input.xres : 1.0)
                                ->set("yres", input.yres > 0 ? input.yres : 1.0));
-        const Metadata metadata = MetadataForResult(input, image);
+        const Metadata metadata = CarriedBy(format, MetadataForResult(input, image));
         SetBlob(image, VIPS_META_ICC_NAME, metadata.icc);
         SetBlob(image, VIPS_META_EXIF_NAME, metadata.exif);
         SetBlob(image, VIPS_META_XMP_NAME, metadata.xmp);
-        // libvips writes IPTC well into JPEG alone: its PNG and WebP writers
-        // leave it out, and its TIFF writer pads the record with bytes that
-        // readers take for a broken tag.
-        if (format == OutputFormat::jpeg) SetBlob(image, VIPS_META_IPTC_NAME, metadata.iptc);
+        SetBlob(image, VIPS_META_IPTC_NAME, metadata.iptc);
         // Upright now, so every orientation tag written says so.
         image.set(VIPS_META_ORIENTATION, 1);
 
-        if (!HoldsAlpha(format) && (planes == 2 || planes == 4)) {
+        if (!format.alpha && (planes == 2 || planes == 4)) {
             image = image.flatten(VImage::option()->set("background", 255.0)).cast(VIPS_FORMAT_UCHAR);
-            notes += "; alpha flattened onto white (JPEG holds none)";
+            notes += "; alpha flattened onto white (" + std::string(format.name) + " holds none)";
         }
-        const int q = quality ? quality : defaultQuality;
-        vips::VTarget& target = file.Target();
-        switch (format) {
-            case OutputFormat::png: image.pngsave_target(target); break;
-            case OutputFormat::jpeg: image.jpegsave_target(target, VImage::option()->set("Q", q)); break;
-            case OutputFormat::tiff:
-                image.tiffsave_target(target, VImage::option()
-                                                  ->set("compression", VIPS_FOREIGN_TIFF_COMPRESSION_DEFLATE)
-                                                  ->set("predictor", VIPS_FOREIGN_TIFF_PREDICTOR_HORIZONTAL));
-                break;
-            case OutputFormat::webp: image.webpsave_target(target, VImage::option()->set("Q", q)); break;
-        }
+        format.save(image, file.Target(), quality ? quality : defaultQuality);
     } catch (const VError& e) {
         // The system's words when the file would take no more; libvips'
         // own otherwise.

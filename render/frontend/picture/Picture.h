@@ -52,8 +52,8 @@ bool DecodePicture(const std::string& path, const PixelsTo& to, Metadata& metada
 // has arrived, with the metadata of the input they were rendered from made
 // true of them (ResultMetadata.h); `notes` gets what the format changed (a
 // JPEG holds no alpha plane), `problem` why the file could not be written.
-bool WritePicture(const ArrivingPixels& pixels, const Metadata& metadata, OutputFormat format, int quality, int fd,
-                  std::string& notes, std::string& problem);
+bool WritePicture(const ArrivingPixels& pixels, const Metadata& metadata, const OutputFormat& format, int quality,
+                  int fd, std::string& notes, std::string& problem);
 
 // Starts libvips; quiet: its warnings would only repeat the errors reported.
 bool StartImageLibrary(const char* program);

@@ -30,5 +30,10 @@ set_tests_properties(render_disk_test PROPERTIES SKIP_RETURN_CODE 77)
 add_executable(picture_limit_test ${CMAKE_CURRENT_LIST_DIR}/picture_limit_test.cpp)
 target_link_libraries(picture_limit_test PRIVATE ombrel_frontend_core gtest gtest_main)
 add_test(NAME picture_limit_test COMMAND picture_limit_test)
+# The table of output formats, against the manual and libvips' savers.
+add_executable(output_format_test ${CMAKE_CURRENT_LIST_DIR}/output_format_test.cpp)
+target_link_libraries(output_format_test PRIVATE ombrel_render_frontend_picture gtest gtest_main)
+target_compile_definitions(output_format_test PRIVATE OMBREL_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+add_test(NAME output_format_test COMMAND output_format_test)
 
 include(${CMAKE_CURRENT_LIST_DIR}/fuzz.cmake)
