@@ -1,6 +1,7 @@
 // ombrel_render_server: the render command's Windows side. It plays the
 // editor for the command's front end, which starts it once per command and
-// speaks the protocol of RenderProtocol.h over its standard input and output:
+// speaks the protocol of RenderProtocol.h over its standard input and output
+// (its readers and writers: JobRequests.h, ServerMessages.h):
 // HELO once the plug-in is found, then one DONE or FAIL for every JOB_, until
 // BYE_ or the end of the input.
 //   ombrel_render_server          the protocol
@@ -26,6 +27,7 @@
 #include "render/server/ServerTrace.h"
 #include "render/protocol/JobRequests.h"
 #include "render/protocol/RenderProtocol.h"
+#include "render/protocol/ServerMessages.h"
 
 namespace rp = renderprotocol;
 
@@ -34,18 +36,11 @@ namespace {
 struct Channel {
     HANDLE in = INVALID_HANDLE_VALUE, out = INVALID_HANDLE_VALUE;
 
-    template <typename Header>
-    bool Send(uint32_t tag, const Header& header, const void* payload, size_t payloadBytes) {
-        uint8_t head[4 + sizeof(Header)];
-        std::memcpy(head, &tag, 4);
-        std::memcpy(head + 4, &header, sizeof(Header));
-        return render::WriteAll(out, head, sizeof head) && render::WriteAll(out, payload, payloadBytes);
-    }
-
-    bool SendFail(int32_t resultCode, const std::string& problem) {
-        const std::string text = rp::FailText(problem);
-        const rp::FailHeader header{resultCode, static_cast<uint32_t>(text.size())};
-        return Send(rp::failTag, header, text.data(), text.size());
+    bool Write(const void* from, size_t bytes) const { return render::WriteAll(out, from, bytes); }
+    rp::ReadResult Read(void* into, size_t bytes) const { return render::ReadExactly(in, into, bytes); }
+    bool SendFail(int32_t resultCode, const std::string& problem) const {
+        return rp::WriteFail([this](const void* from, size_t bytes) { return Write(from, bytes); }, resultCode,
+                             problem);
     }
 };
 
@@ -73,11 +68,11 @@ int Serve(Channel& channel, bool smallPictures) {
         channel.SendFail(0, "the plug-in cannot be used: " + problem);
         return 1;
     }
-    const rp::HelloHeader hello{rp::protocolVersion, 0, rp::maxImageBytes};
-    if (!channel.Send(rp::helloTag, hello, nullptr, 0)) return 1;
+    const auto write = [&channel](const void* from, size_t bytes) { return channel.Write(from, bytes); };
+    if (!rp::WriteHello(write)) return 1;
     render::TraceStage("greeted");
 
-    const auto read = [&channel](void* into, size_t bytes) { return render::ReadExactly(channel.in, into, bytes); };
+    const auto read = [&channel](void* into, size_t bytes) { return channel.Read(into, bytes); };
     for (int jobNumber = 1;; ++jobNumber) {
         const rp::Request request = rp::ReadRequest(read);
         if (request.kind == rp::Request::end) return 0;
@@ -90,7 +85,7 @@ int Serve(Channel& channel, bool smallPictures) {
         render::RenderJob renderJob(job);
         renderJob.ReachPattern();
         const bool held = renderJob.HoldPicture();
-        const render::ReadResult pixelsRead = held ? render::ReadExactly(channel.in, renderJob.Pixels(), renderJob.Bytes())
+        const render::ReadResult pixelsRead = held ? channel.Read(renderJob.Pixels(), renderJob.Bytes())
                                                    : render::Skip(channel.in, renderJob.Bytes());
         if (pixelsRead != render::ReadResult::complete) {
             channel.SendFail(0, "the job's pixels broke off");
@@ -112,7 +107,7 @@ int Serve(Channel& channel, bool smallPictures) {
         }
 
         const render::JobOutcome outcome = renderJob.Render();
-        const bool sent = outcome.done ? channel.Send(rp::doneTag, outcome.header, renderJob.Pixels(), renderJob.Bytes())
+        const bool sent = outcome.done ? rp::WriteDone(write, outcome.header, renderJob.Pixels())
                                        : channel.SendFail(outcome.resultCode, outcome.message);
         if (!sent) return 1;  // the front end is gone
     }
@@ -134,12 +129,12 @@ int ShowAbout() {
 
 int main(int argc, char** argv) {
     _setmode(_fileno(stderr), _O_BINARY);  // lines for a Linux terminal: no CR
-    if (argc == 2 && std::strcmp(argv[1], "--about") == 0) return ShowAbout();
+    if (argc == 2 && std::strcmp(argv[1], rp::aboutArgument) == 0) return ShowAbout();
     char* end = nullptr;
     const bool largestGiven = argc == 3 && std::strcmp(argv[1], rp::largestArgument) == 0;
     const unsigned long long largest = largestGiven ? std::strtoull(argv[2], &end, 10) : 0;
     if ((argc != 1 && !largestGiven) || (largestGiven && (end == argv[2] || *end))) {
-        std::fprintf(stderr, "usage: ombrel_render_server [--about | %s BYTES]\n", rp::largestArgument);
+        std::fprintf(stderr, "usage: ombrel_render_server [%s | %s BYTES]\n", rp::aboutArgument, rp::largestArgument);
         return 2;
     }
     Channel channel;

@@ -5,30 +5,21 @@
 // renders the one before, and another takes each result as it comes back
 // and writes it. Results are committed, and reported, in the pictures'
 // order, so the output is the same for any number of servers.
-#include <string>
 #include <vector>
 
 #include "render/frontend/command/CommandLine.h"
-#include "render/frontend/picture/Picture.h"
-#include "render/frontend/command/Plan.h"
+#include "render/frontend/command/Job.h"
 #include "render/frontend/report/Report.h"
 #include "render/frontend/wine/ServerLink.h"
 
 namespace frontend {
 
-struct Job {
-    int index = 0;      // 1-based, in the order given
-    std::string input;  // as the user gave it
-    Target target;
-    PictureHeader header;
-};
-
-// Renders every job on the started servers of `links` (all started at once:
-// one after another under one Wine server, each start measured about as
-// slow as all of them together, and the later ones began their work later);
-// failures are reported and the others go on. A server that goes down
-// takes no more jobs; the others take the rest.
-void RenderJobs(const std::vector<Job>& jobs, const CommandLine& line, const std::vector<ServerLink*>& links,
+// Renders every job on the started servers of `servers` (all started at
+// once: one after another under one Wine server, each start measured about
+// as slow as all of them together, and the later ones began their work
+// later); failures are reported and the others go on. A server that goes
+// down takes no more jobs; the others take the rest.
+void RenderJobs(const std::vector<Job>& jobs, const CommandLine& line, const std::vector<ServerLink*>& servers,
                 Report& report);
 
 }  // namespace frontend

@@ -44,7 +44,7 @@ int ShowAbout(const Places& places) {
     if (!lease.Personal(display, problem)) return Refuse(problem, 1);
     if (!PrepareRenderPrefix(places, display, problem)) return Refuse(problem, 1);
     ServerLink link;
-    if (!link.Start(places, display, {"--about"}, problem)) return Refuse(problem, 1);
+    if (!link.Start(places, display, {renderprotocol::aboutArgument}, problem)) return Refuse(problem, 1);
     const int status = link.Finish(-1);
     return status == 0 ? 0 : Refuse(link.WhyStopped(), 1);
 }
@@ -118,19 +118,19 @@ int main(int argc, char** argv) {
             // Told the largest picture, a server may spare itself a warm-up.
             const std::vector<std::string> arguments = {renderprotocol::largestArgument,
                                                         std::to_string(LargestPictureBytes(jobs))};
-            std::vector<std::unique_ptr<ServerLink>> links;
-            std::vector<ServerLink*> lanes;
+            std::vector<std::unique_ptr<ServerLink>> servers;
+            std::vector<ServerLink*> started;
             for (int i = ServerCount(line, jobs); i > 0; --i) {
-                links.push_back(std::make_unique<ServerLink>());
-                if (links.back()->Start(places, display, arguments, problem)) lanes.push_back(links.back().get());
+                servers.push_back(std::make_unique<ServerLink>());
+                if (servers.back()->Start(places, display, arguments, problem)) started.push_back(servers.back().get());
             }
             Trace("server started");
-            if (lanes.empty())
+            if (started.empty())
                 for (const Job& job : jobs) report.Failed(job.index, job.input, "not rendered: " + problem);
             else
-                RenderJobs(jobs, line, lanes, report);
+                RenderJobs(jobs, line, started, report);
             std::set<int> statuses;
-            for (const auto& link : links) statuses.insert(link->Finish(10000));
+            for (const auto& server : servers) statuses.insert(server->Finish(10000));
             for (const int status : statuses)
                 if (status > 0 && report.FailedCount() == 0)
                     Say("the render server ended with status " + std::to_string(status) +

@@ -19,6 +19,7 @@
 #include "render/frontend/picture/ResultMetadata.h"
 #include "render/frontend/report/ShownName.h"
 #include "render/frontend/picture/StreamedRows.h"
+#include "render/protocol/RenderProtocol.h"
 
 namespace frontend {
 
@@ -316,9 +317,10 @@ bool ReadHeader(const std::string& path, PictureHeader& header, std::string& pro
         vips_error_clear();
         return false;
     }
-    if (header.planes > 4) {
-        problem = "has " + std::to_string(header.planes) +
-                  " planes; the plug-in renders 1 to 4 (gray, gray and alpha, RGB, RGBA)";
+    if (header.planes > int(renderprotocol::mostPlanes)) {
+        problem = "has " + std::to_string(header.planes) + " planes; the plug-in renders " +
+                  std::to_string(renderprotocol::leastPlanes) + " to " + std::to_string(renderprotocol::mostPlanes) +
+                  " (gray, gray and alpha, RGB, RGBA)";
         return false;
     }
     return true;

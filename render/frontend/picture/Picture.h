@@ -9,25 +9,11 @@
 #include <vector>
 
 #include "render/frontend/picture/ArrivingPixels.h"
+#include "render/frontend/picture/Metadata.h"
 #include "render/frontend/picture/OutputFormat.h"
+#include "render/frontend/picture/PictureHeader.h"
 
 namespace frontend {
-
-// What the file's header says, read before anything else starts.
-struct PictureHeader {
-    std::string loader;  // libvips' loader, e.g. "jpegload"
-    int width = 0, height = 0;  // upright
-    int planes = 0;             // as the plug-in gets them
-    int orientation = 1;        // EXIF orientation, 1 to 8
-    std::string depth;          // the sample type when it is not 8 bits, e.g. "16-bit"
-};
-
-// What a result carries over from its input.
-struct Metadata {
-    std::vector<uint8_t> icc, exif, xmp;
-    std::vector<uint8_t> iptc;  // a JPEG's IPTC record (keywords, caption, credit), written into JPEG only
-    double xres = 0, yres = 0;  // pixels per millimetre, 0 when not known
-};
 
 // Where decoded pixels go, in the plug-in's layout (rows packed, planes
 // interleaved): `begin` gets the upright size first, then `rows` the rows

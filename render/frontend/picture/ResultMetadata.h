@@ -3,7 +3,7 @@
 // that describes the pixels made true of the rendered, upright picture.
 #include <vips/vips8>
 
-#include "render/frontend/picture/Picture.h"
+#include "render/frontend/picture/Metadata.h"
 
 namespace frontend {
 

@@ -14,6 +14,7 @@
 #include "render/frontend/wine/Processes.h"
 #include "render/frontend/wine/RenderPrefix.h"
 #include "render/frontend/report/Trace.h"
+#include "render/protocol/RenderProtocol.h"
 
 namespace frontend {
 
@@ -21,7 +22,7 @@ namespace {
 
 constexpr size_t errorTextKept = 8192;
 // How the server begins a line of its trace (see Trace.h).
-const std::string serverTraceMark = "trace ";
+const std::string serverTraceMark = renderprotocol::traceMark;
 constexpr int pipeBytes = 1 << 20;
 
 // Wine's console output may end lines with CR LF.

@@ -119,7 +119,9 @@ const std::string exif("Exif\0\0II*\0\x08\0\0\0\0\0\0\0\0\0", 20);
 const std::string xmp =
     "<?xpacket begin='' id='W5M0MpCehiHzreSzNTczkc9d'?><x:xmpmeta xmlns:x='adobe:ns:meta/'>"
     "<rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'/></x:xmpmeta><?xpacket end='w'?>";
-const std::string iptc("\x1c\x02\x00\x00\x02\x00\x04", 7);
+// As JPEG's APP13 holds it: a Photoshop resource 0x0404 (no name, 7 bytes,
+// padded to even) with one IPTC dataset, the record's version.
+const std::string iptc("Photoshop 3.0\0" "8BIM\x04\x04\0\0" "\0\0\0\x07" "\x1c\x02\x00\x00\x02\x00\x04\0", 34);
 
 void SetBlob(VImage& image, const char* name, const void* data, size_t size) {
     vips_image_set_blob_copy(image.get_image(), name, data, size);
@@ -147,10 +149,9 @@ TEST(OutputFormat, EachSaverWritesWhatItsRowSays) {
         g_object_get(target.get_target(), "blob", &bytes, nullptr);
         size_t size = 0;
         const void* data = vips_blob_get(bytes, &size);
-        const char* loader = vips_foreign_find_load_buffer(data, size);
-        ASSERT_NE(loader, nullptr);
-        EXPECT_EQ(std::string(loader).compare(0, std::string(f.loader).size(), f.loader), 0) << loader;
         const VImage back = VImage::new_from_buffer(data, size, "");
+        const std::string loader = back.get_string(VIPS_META_LOADER);
+        EXPECT_EQ(loader.compare(0, std::string(f.loader).size(), f.loader), 0) << loader;
         EXPECT_EQ(back.bands(), f.alpha ? 4 : 3);
         EXPECT_EQ(Has(back, VIPS_META_ICC_NAME), f.carries.icc);
         if (f.carries.exif) EXPECT_TRUE(Has(back, VIPS_META_EXIF_NAME));

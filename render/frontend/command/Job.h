@@ -1,0 +1,18 @@
+#pragma once
+// One picture of the command as its batch renders it: the input, where its
+// result goes, and what its header said before anything started.
+#include <string>
+
+#include "render/frontend/command/Plan.h"
+#include "render/frontend/picture/PictureHeader.h"
+
+namespace frontend {
+
+struct Job {
+    int index = 0;      // 1-based, in the order given
+    std::string input;  // as the user gave it
+    Target target;
+    PictureHeader header;
+};
+
+}  // namespace frontend

@@ -1,0 +1,16 @@
+#pragma once
+// The metadata of a picture that its result carries over (Picture.h,
+// ResultMetadata.h).
+#include <cstdint>
+#include <vector>
+
+namespace frontend {
+
+// What a result carries over from its input.
+struct Metadata {
+    std::vector<uint8_t> icc, exif, xmp;
+    std::vector<uint8_t> iptc;  // a JPEG's IPTC record (keywords, caption, credit)
+    double xres = 0, yres = 0;  // pixels per millimetre, 0 when not known
+};
+
+}  // namespace frontend
