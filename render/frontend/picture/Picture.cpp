@@ -181,10 +181,11 @@ void SetBlob(VImage& image, const char* name, const std::vector<uint8_t>& bytes)
     if (!bytes.empty()) vips_image_set_blob_copy(image.get_image(), name, bytes.data(), bytes.size());
 }
 
-// What of `input` a result in `format` carries.
+// What of `input` goes to the saver of `format`: what it carries, and the
+// EXIF block always, from which libvips' savers take the resolution's unit
+// also where they write no EXIF block (TIFF).
 Metadata CarriedBy(const OutputFormat& format, Metadata input) {
     if (!format.carries.icc) input.icc.clear();
-    if (!format.carries.exif) input.exif.clear();
     if (!format.carries.xmp) input.xmp.clear();
     if (!format.carries.iptc) input.iptc.clear();
     return input;
