@@ -24,7 +24,7 @@ render --help || fail "--help: exit $status"
 # An option's text wraps onto lines indented under its first: one line each.
 awk '/^                  / { sub(/^ +/, " "); printf "%s", $0; next } { printf "%s%s", (NR > 1 ? "\n" : ""), $0 } END { print "" }' \
   said >help.options
-for option in "-o OUT" "--out-dir DIR" "--amount N" "--size N" "--quality Q" --interactive --about --help; do
+for option in "-o OUT" "--out-dir DIR" "--amount N" "--size N" "--quality Q" --interactive --about "-h, --help" --version; do
   grep -qF -- "  $option" help.options || fail "--help does not list $option"
 done
 grep -qE -- "--amount N +drop amount in percent, 1 to 100 \(default: as the dialog shows, 40\)" help.options ||
