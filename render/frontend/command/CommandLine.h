@@ -17,6 +17,7 @@ struct CommandLine {
     bool patternEach = false;         // picture k of the inputs gets pattern k instead
     int jobs = 0;                     // --jobs: servers at once; 0: as ServerCount.h chooses
     bool interactive = false, about = false;
+    bool quiet = false, verbose = false;  // what is printed besides the failures
     bool help = false, version = false;
     std::string generate;  // --generate: the text for the build to print instead of rendering
 };
