@@ -84,6 +84,7 @@ const std::string& UsageText() {
            "  --pattern each  the k-th IN gets pattern k\n"
            "  --jobs N        render on N servers at once, " + Range(leastJobs, mostJobs) + " (default: from the\n"
            "                  processors, the memory and the pictures; 1 with --interactive)\n"
+           "  --strip         results without EXIF, XMP, IPTC or text (the ICC profile stays)\n"
            "  --interactive   you answer the parameters dialog at your display\n"
            "  --about         shows the plug-in's about box at your display\n"
            "  --help, -h      this text\n"
@@ -170,6 +171,8 @@ bool ParseCommandLine(int argc, char** argv, CommandLine& line, std::string& pro
                 return false;
             }
             target = text;
+        } else if (arg == "--strip" && !hasInlineValue) {
+            line.strip = true;
         } else if (arg == "--interactive" && !hasInlineValue) {
             line.interactive = true;
         } else if (arg == "--about" && !hasInlineValue) {

@@ -21,7 +21,7 @@ identical last.png spaced.png || fail "--amount 10 --amount 70 drew another pict
 
 # --help: every option with the range and default the plug-in declares, exit 0.
 render --help || fail "--help: exit $status"
-for option in "-o OUT" "--out-dir DIR" "--amount N" "--size N" "--quality Q" --interactive --about --help; do
+for option in "-o OUT" "--out-dir DIR" "--amount N" "--size N" "--quality Q" --strip --interactive --about --help; do
   grep -qF -- "  $option" said || fail "--help does not list $option"
 done
 grep -qE -- "--amount N +drop amount in percent, 1 to 100 \(default: as the dialog shows, 40\)" said ||
