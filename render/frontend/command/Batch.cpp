@@ -10,12 +10,13 @@
 
 #include "render/frontend/command/InOrder.h"
 #include "render/frontend/command/JobSender.h"
-#include "render/frontend/command/ResultLine.h"
 #include "render/frontend/command/ServerConversation.h"
 #include "render/frontend/command/TempFiles.h"
 #include "render/frontend/picture/ArrivingPixels.h"
 #include "render/frontend/picture/LibraryTurns.h"
 #include "render/frontend/picture/Picture.h"
+#include "render/frontend/picture/ResultMetadata.h"
+#include "render/frontend/report/PictureLine.h"
 #include "render/frontend/report/ShownName.h"
 #include "render/frontend/report/Trace.h"
 #include "render/protocol/RenderProtocol.h"
@@ -187,6 +188,7 @@ void SendAll(BatchState& batch, ServerConversation& server, LaneHandOff& handOff
         to.rows = [&sender](const uint8_t* rows, size_t bytes) { return sender.Rows(rows, bytes); };
         const bool decoded = DecodePicture(job.input, to, sent.metadata, sent.notes, decodeProblem) &&
                              decodeProblem.empty();
+        if (line.strip) sent.metadata = StrippedMetadata(sent.metadata);
         Trace("decoded", job.index);
         sent.sent = sender.End(decoded);
         sent.withdrawn = sent.sent && !sender.Kept();
@@ -261,7 +263,20 @@ bool Receive(const SentJob& sent, ServerConversation& server, BatchState& batch,
         encoded = encode();
     }
     if (!encoded) return failed("cannot write " + ShownName(job.target.path) + ": " + problem);
-    const std::string said = ResultLine(job, line, done, notes);
+    WrittenPicture written;
+    written.input = job.input;
+    written.output = job.target.path;
+    written.width = done.width;
+    written.height = done.height;
+    written.planes = done.planes;
+    written.amount = done.amount;
+    written.size = done.size;
+    written.pattern = PatternOf(line, job.index);
+    written.patternMilliseconds = done.patternMilliseconds;
+    written.startMilliseconds = done.startMilliseconds;
+    written.renderMilliseconds = done.renderMilliseconds;
+    written.notes = notes;
+    const std::string said = PictureLine(written, line.verbose);
     Report& report = batch.report;
     // Put in place with its line, in its turn.
     batch.order.Say(sent.position, [&job, &report, temp, said] {
