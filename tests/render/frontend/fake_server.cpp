@@ -11,8 +11,9 @@
 //                   then waits to be stopped
 //   fail-code       greets, answers each job with FAIL and the plug-in's -108
 //   exit-after-all  like echo, but exits 5 once every job is answered
-//   one-dies        like echo, but the first fake of the command to make the
-//                   folder FAKE_SERVER_MARK exits 9 when its second job comes
+//   one-dies        like echo, but the first fake of the command whose second
+//                   job comes (the one to make the folder FAKE_SERVER_MARK then)
+//                   exits 9 there
 //   exit-reading    greets, reads half of the first job's pixels, says so on stderr and exits 3
 //   exit-answering  greets, answers the first job with DONE and half its pixels, says so and exits 4
 //
@@ -91,7 +92,6 @@ int main() {
     }
     if (mode == "exit-silently") LastWord("gave up before greeting", 3);
     const char* const mark = std::getenv("FAKE_SERVER_MARK");
-    const bool dies = mode == "one-dies" && mark && mkdir(mark, 0777) == 0;
     const char* const verdicts = std::getenv("FAKE_SERVER_VERDICTS");
 
     rp::WriteHello(Write);
@@ -100,7 +100,10 @@ int main() {
         if (request.kind == rp::Request::end) break;
         if (request.kind == rp::Request::broken) return 1;
         rp::JobHeader job = request.header;
-        if (dies && answered == 1) LastWord("died at its second job", 9);
+        // Decided when the second job comes, not at the start: which fake
+        // starts first says nothing of which gets two jobs.
+        if (mode == "one-dies" && answered == 1 && mark && mkdir(mark, 0777) == 0)
+            LastWord("died at its second job", 9);
         std::vector<uint8_t> pixels(size_t(rp::ImageBytes(job.width, job.height, job.planes)));
         if (mode == "exit-reading") {
             Read(pixels.data(), pixels.size() / 2);
