@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "protocol/DropParameters.h"
+#include "render/frontend/picture/OutputFormat.h"
 
 namespace frontend {
 
@@ -61,7 +62,14 @@ const std::vector<NumberOption>& NumberOptions() {
     return options;
 }
 
+// The single-dash options, which are never another option's value.
+bool IsShortOption(const std::string& arg) { return arg == "-o" || arg == "-h" || arg == "-n"; }
+
 }  // namespace
+
+std::string OneResultOnly(size_t inputs) {
+    return "-o names the result of one input; for " + std::to_string(inputs) + " inputs give --out-dir DIR";
+}
 
 uint32_t PatternOf(const CommandLine& line, int index) {
     return line.patternEach ? static_cast<uint32_t>(index) : line.pattern;
@@ -73,9 +81,18 @@ const std::string& UsageText() {
            "Renders rain drops into each picture IN through the Ombrel plug-in, as the\n"
            "editor would; with no IN, the bundled sample samples/coffee.png.\n"
            "\n"
-           "  -o OUT          the result of the one IN (its extension picks the format)\n"
+           "  -o OUT          the result of the one IN (its extension picks the format);\n"
+           "                  -o - writes it to standard output once whole (needs --format)\n"
            "  --out-dir DIR   results of any number of INs go to DIR/NAME-rain.EXT\n"
            "                  (without -o or --out-dir: out/NAME-rain.EXT in the repository)\n"
+           "  --files-from F  the INs listed in file F, one a line (- for standard input)\n"
+           "  --null          F's names each end with a NUL byte instead (find -print0)\n"
+           "  --recursive     walks each folder IN for the pictures it reads (by extension);\n"
+           "                  every result keeps its IN's folders under DIR\n"
+           "  --suffix S      a result is NAME + S + EXT (default " + std::string(defaultSuffix) + "; '' keeps NAME)\n"
+           "  --format EXT    results in this format: " + WritableExtensions() + "\n"
+           "                  (the dot may be left out); by default EXT as below\n"
+           "  --no-clobber, -n  keeps every result already there and skips its picture\n"
            + ParameterHelp(dropAmountParameter) + ParameterHelp(dropSizeParameter) +
            "  --quality Q     JPEG and WebP quality, " + Range(leastQuality, mostQuality) + " (default 90)\n"
            "  --pattern K     the drops of the filter's K-th application in one session of\n"
@@ -89,6 +106,7 @@ const std::string& UsageText() {
            "  --help, -h      this text\n"
            "  --              ends the options: every argument after it is an input\n"
            "                  (for a file whose name begins with -)\n"
+           "  -               as the one IN: the picture on standard input (needs -o)\n"
            "\n"
            "Reads what libvips reads (PNG, JPEG, TIFF, WebP, GIF, PNM and more; of several\n"
            "pages or frames, the first); writes .png, .jpg/.jpeg, .tif/.tiff and .webp.\n"
@@ -108,6 +126,7 @@ const std::string& UsageText() {
 bool ParseCommandLine(int argc, char** argv, CommandLine& line, std::string& problem) {
     bool optionsEnded = false;
     bool valuesGiven = false;
+    bool suffixGiven = false;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (optionsEnded || arg.empty() || arg[0] != '-' || arg == "-") {
@@ -137,7 +156,7 @@ bool ParseCommandLine(int argc, char** argv, CommandLine& line, std::string& pro
             }
             if (i + 1 >= argc) return false;
             const std::string next = argv[i + 1];
-            if (next.compare(0, 2, "--") == 0 || next == "-o" || next == "-h") return false;
+            if (next.compare(0, 2, "--") == 0 || IsShortOption(next)) return false;
             out = argv[++i];
             return true;
         };
@@ -170,6 +189,38 @@ bool ParseCommandLine(int argc, char** argv, CommandLine& line, std::string& pro
                 return false;
             }
             target = text;
+        } else if (arg == "--files-from") {
+            if (!value(text) || text.empty()) {
+                problem = "--files-from takes a file that lists the inputs (- for standard input)";
+                return false;
+            }
+            if (!line.filesFrom.empty()) {
+                problem = "--files-from is given twice";
+                return false;
+            }
+            line.filesFrom = text;
+        } else if (arg == "--suffix") {
+            if (!value(text) || text.find('/') != std::string::npos) {
+                problem = "--suffix takes what a result's name adds to its input's (no /; '' for none)";
+                return false;
+            }
+            line.suffix = text;
+            suffixGiven = true;
+        } else if (arg == "--format") {
+            // "png" and ".png" alike: the extension a result takes.
+            OutputFormat format;
+            if (value(text) && !text.empty() && text[0] != '.') text = "." + text;
+            if (text.empty() || text.find('.', 1) != std::string::npos || !FormatOfName("x" + text, format)) {
+                problem = std::string("--format takes an extension the command writes: ") + WritableExtensions();
+                return false;
+            }
+            line.format = text;
+        } else if (arg == "--null" && !hasInlineValue) {
+            line.nullSeparated = true;
+        } else if (arg == "--recursive" && !hasInlineValue) {
+            line.recursive = true;
+        } else if ((arg == "--no-clobber" || arg == "-n") && !hasInlineValue) {
+            line.noClobber = true;
         } else if (arg == "--interactive" && !hasInlineValue) {
             line.interactive = true;
         } else if (arg == "--about" && !hasInlineValue) {
@@ -199,8 +250,38 @@ bool ParseCommandLine(int argc, char** argv, CommandLine& line, std::string& pro
         return false;
     }
     if (!line.output.empty() && line.inputs.size() > 1) {
-        problem = "-o names the result of one input; for " + std::to_string(line.inputs.size()) +
-                  " inputs give --out-dir DIR";
+        problem = OneResultOnly(line.inputs.size());
+        return false;
+    }
+    const bool toStandardOutput = line.output == standardStream;
+    if (!line.output.empty() && line.recursive) {
+        problem = "--recursive keeps the inputs' folders under the results' folder; give --out-dir DIR, not -o";
+        return false;
+    }
+    if (!line.output.empty() && suffixGiven) {
+        problem = "--suffix names results in a folder; -o names the one result itself";
+        return false;
+    }
+    if (toStandardOutput && line.format.empty()) {
+        problem = std::string("-o - writes the result to standard output: say its format with --format (") +
+                  WritableExtensions() + ", without the dot)";
+        return false;
+    }
+    if (!line.output.empty() && !toStandardOutput && !line.format.empty()) {
+        problem = "-o OUT's extension picks the format; --format is for -o - and results in a folder";
+        return false;
+    }
+    if (line.nullSeparated && line.filesFrom.empty()) {
+        problem = "--null says how the list of --files-from is separated; give --files-from with it";
+        return false;
+    }
+    const bool standardInput = std::find(line.inputs.begin(), line.inputs.end(), standardStream) != line.inputs.end();
+    if (standardInput && (line.inputs.size() > 1 || !line.filesFrom.empty())) {
+        problem = "- (standard input) is the one input when given; give no other inputs or --files-from with it";
+        return false;
+    }
+    if (standardInput && line.output.empty()) {
+        problem = "the picture on standard input has no name to name its result by: give -o OUT (or -o - --format EXT)";
         return false;
     }
     return true;
