@@ -1,6 +1,6 @@
 #pragma once
 // The render command's command line: inputs are positional, every other
-// value belongs to an option.
+// value belongs to an option (Options.h declares them).
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -14,7 +14,7 @@ constexpr const char* defaultSuffix = "-rain";
 constexpr const char* standardStream = "-";
 
 struct CommandLine {
-    std::vector<std::string> inputs;  // empty, and no --files-from: the bundled sample; "-": standard input
+    std::vector<std::string> inputs;  // empty, and no --files-from: the bundled sample, where there is one; "-": standard input
     std::string output;               // -o: the one input's result; "-": standard output
     std::string outDir;               // --out-dir: where every result goes
     std::string filesFrom;            // --files-from: a list of inputs; "-": standard input
@@ -28,7 +28,9 @@ struct CommandLine {
     uint32_t pattern = 1;             // the filter's application in one load whose drops each picture gets
     bool patternEach = false;         // picture k of the inputs gets pattern k instead
     int jobs = 0;                     // --jobs: servers at once; 0: as ServerCount.h chooses
-    bool interactive = false, about = false, help = false;
+    bool interactive = false, about = false;
+    bool help = false, version = false;
+    std::string generate;  // --generate: the text for the build to print instead of rendering
 };
 
 // False with `problem` set when the line cannot be run as given.
@@ -39,8 +41,5 @@ std::string OneResultOnly(size_t inputs);
 
 // The pattern the picture at 1-based `index` among the inputs gets.
 uint32_t PatternOf(const CommandLine& line, int index);
-
-// What --help prints.
-const std::string& UsageText();
 
 }  // namespace frontend
