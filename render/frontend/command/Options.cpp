@@ -65,8 +65,8 @@ bool TakeFormat(const Option&, const std::string& value, CommandLine& line) {
 const std::vector<Option>& Options() {
     static const std::vector<Option> options = {
         Option::Text("", 'o', "OUT", "the output file's name", &CommandLine::output)
-            .Says("the result of the one IN (its extension picks the format); -o - sends it to standard output "
-                  "once it is whole, in the format --format names")
+            .Says("the result of the one IN (its extension picks the format); -o - sends it to standard "
+                  "output (give --format)")
             .Completes(Completion::file)
             .Once(),
         Option::Text("out-dir", 0, "DIR", "a folder", &CommandLine::outDir)
@@ -92,8 +92,8 @@ const std::vector<Option>& Options() {
             .Takes(TakeSuffix),
         Option::Text("format", 0, "EXT", "an extension the command writes: " + std::string(WritableExtensions()),
                      &CommandLine::format)
-            .Says("the results' format: png, jpg, tif or webp (and the other extensions below; the dot may be "
-                  "left out)")
+            .Says("the results' format, by its extension: " + std::string(WritableExtensions()) +
+                  " (the dot may be left out)")
             .ByDefault("by the result's name")
             .Takes(TakeFormat),
         Option::Switch("no-clobber", 'n', &CommandLine::noClobber)
