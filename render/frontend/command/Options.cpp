@@ -114,6 +114,8 @@ const std::vector<Option>& Options() {
         Option::Number("jobs", leastJobs, mostJobs, &CommandLine::jobs)
             .Says("render on N servers at once")
             .ByDefault("from the processors, the memory and the pictures; 1 with --interactive"),
+        Option::Switch("strip", 0, &CommandLine::strip)
+            .Says("results without EXIF, XMP, IPTC or text (the ICC profile stays)"),
         Option::Switch("interactive", 0, &CommandLine::interactive)
             .Says("you answer the parameters dialog at your display"),
         Option::Switch("about", 0, &CommandLine::about).Says("shows the plug-in's about box at your display"),
