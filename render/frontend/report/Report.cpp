@@ -23,6 +23,7 @@ std::string& Program() {
 }
 Report* reportInUse = nullptr;  // guarded by OutputLock()
 FILE* linesTo = stdout;         // guarded by OutputLock()
+bool quietly = false;           // guarded by OutputLock()
 
 void Print(FILE* to, const std::string& line) {
     std::fputs(line.c_str(), to);
@@ -52,6 +53,16 @@ void KeepStandardOutputForResult() {
     linesTo = stderr;
 }
 
+void Note(const std::string& text) {
+    std::lock_guard<std::mutex> hold(OutputLock());
+    if (!quietly) Print(stderr, Program() + ": " + text + "\n");
+}
+
+void SetQuiet(bool quiet) {
+    std::lock_guard<std::mutex> hold(OutputLock());
+    quietly = quiet;
+}
+
 Report::Report(std::vector<std::string> inputs) : inputs_(std::move(inputs)), state_(inputs_.size(), 0) {
     std::lock_guard<std::mutex> hold(OutputLock());
     reportInUse = this;
@@ -71,7 +82,7 @@ bool Report::Written(int index, const std::function<bool()>& commit, const std::
     if (!commit()) return false;
     ++written_;
     state_[size_t(index - 1)] = 'w';
-    Print(linesTo, Prefix(index) + text + "\n");
+    if (!quietly) Print(linesTo, Prefix(index) + text + "\n");
     return true;
 }
 
@@ -86,7 +97,7 @@ void Report::Kept(int index, const std::string& input, const std::string& target
     std::lock_guard<std::mutex> hold(OutputLock());
     ++kept_;
     state_[size_t(index - 1)] = 'k';
-    if (inputs_.size() == 1) Print(linesTo, ShownName(input) + " -> " + ShownName(target) + ": kept, there already\n");
+    if (!quietly && inputs_.size() == 1) Print(linesTo, ShownName(input) + " -> " + ShownName(target) + ": kept, there already\n");
 }
 
 int Report::FailedCount() const {
@@ -112,7 +123,7 @@ std::string Report::SummaryLine(const std::string& stopCause) const {
 
 void Report::Summary() {
     std::lock_guard<std::mutex> hold(OutputLock());
-    if (inputs_.size() > 1) Print(linesTo, SummaryLine({}));
+    if (inputs_.size() > 1 && (!quietly || failed_ > 0)) Print(linesTo, SummaryLine({}));
 }
 
 void CloseOutputForExit() {
