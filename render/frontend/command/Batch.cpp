@@ -216,27 +216,11 @@ void SendAll(Shared& shared, ServerLink& link, Greeting& greeting, SentQueue& qu
     }
 }
 
-<<<<<<< HEAD
 Placing PlacingOf(const Target& target, const CommandLine& line) {
     if (target.toStandardOutput) return Placing::standardOutput;
     return line.noClobber ? Placing::keepExisting : Placing::replace;
 }
 
-std::string Milliseconds(double ms) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1f ms", ms);
-    return text;
-}
-
-// Past the first pattern, which one and what reaching it took.
-std::string PatternNote(const CommandLine& line, int index, const rp::DoneHeader& done) {
-    const uint32_t pattern = PatternOf(line, index);
-    if (pattern <= 1) return "";
-    return ", pattern " + std::to_string(pattern) + " (reached in " + Milliseconds(done.patternMilliseconds) + ")";
-}
-
-=======
->>>>>>> main
 // Reads the server's answer to one job and writes its result beside its
 // target; the result is put in place, and its line printed, in the jobs'
 // order. False when the job failed, `linkUp` false when the link broke.

@@ -29,7 +29,7 @@ for c in "${streams[@]}"; do
   [ "$status" = 0 ] || fail "$name: exit $status ($(cat err))"
   cmp -s "named.$format" "piped.$format" || fail "$name: standard output is not the result of the file's name"
   said=$(cat err)
-  [[ $said == "- -> -: "*" pixels, "* ]] && [ "$(wc -l <err)" = 1 ] || fail "$name: said '$said'"
+  [[ $said == "- -> -: "*"; amount 40, size 20" ]] && [ "$(wc -l <err)" = 1 ] || fail "$name: said '$said'"
 done
 # A named input to standard output, the output opened to append (>>).
 printf 'before' >appended
