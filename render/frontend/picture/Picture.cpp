@@ -78,6 +78,24 @@ VImage Open(const std::string& path, const std::string& loader, VipsAccess acces
                                                    ->set("memory", access == VIPS_ACCESS_RANDOM));
 }
 
+// What bringing `image` to the plug-in's layout converts besides its depth,
+// for the picture's line: empty when nothing.
+std::string ConversionOf(const VImage& image) {
+    if (IsCmyk(image))
+        return std::string("converted from CMYK to sRGB with ") +
+               (image.get_typeof(VIPS_META_ICC_NAME) ? "its profile" : "a generic CMYK profile");
+    const bool gray = image.bands() <= 2;
+    switch (image.interpretation()) {
+        case VIPS_INTERPRETATION_LAB: return gray ? "" : "converted from CIE Lab to sRGB";
+        case VIPS_INTERPRETATION_XYZ: return gray ? "" : "converted from CIE XYZ to sRGB";
+        case VIPS_INTERPRETATION_scRGB: return gray ? "" : "converted from linear scRGB to sRGB";
+        default: break;
+    }
+    if (image.get_typeof("palette-bit-depth"))
+        return std::string("its palette expanded to ") + (image.has_alpha() ? "RGBA" : "RGB");
+    return "";
+}
+
 // Gray or RGB at 8 bits, alpha kept as the last plane.
 VImage ToPluginLayout(VImage image) {
     if (IsCmyk(image))
@@ -114,14 +132,17 @@ void SetBlob(VImage& image, const char* name, const std::vector<uint8_t>& bytes)
 }
 
 // The picture upright in the plug-in's layout, still to be computed; `depth`
-// gets its sample type when that is not 8 bits.
-VImage UprightPicture(const std::string& path, const std::string& loader, std::string& depth) {
+// gets its sample type when that is not 8 bits, `conversion` what else
+// changes (ConversionOf).
+VImage UprightPicture(const std::string& path, const std::string& loader, std::string& depth,
+                      std::string& conversion) {
     VImage image = Open(path, loader, VIPS_ACCESS_SEQUENTIAL);
     const int orientation = OrientationOf(image);
     // Turning and flipping top to bottom read the rows out of order.
     if (orientation >= 3) image = Open(path, loader, VIPS_ACCESS_RANDOM);
     if (orientation != 1) image = image.autorot();
     depth = DepthOf(image.format());
+    conversion = ConversionOf(image);
     return ToPluginLayout(image);
 }
 
@@ -158,9 +179,9 @@ std::string OwnDecodeFailure(const std::string& path, const std::string& loader)
     {
         const WatchedThread marked(watch);
         try {
-            std::string depth;
+            std::string depth, conversion;
             bool stopped = false;
-            if (!SinkRows(Watched(UprightPicture(path, loader, depth), watch),
+            if (!SinkRows(Watched(UprightPicture(path, loader, depth, conversion), watch),
                           [](const uint8_t*, size_t) { return true; }, stopped)) {
                 failed = true;
                 message = vips_error_buffer();
@@ -240,15 +261,17 @@ bool DecodePicture(const std::string& path, const PixelsTo& to, Metadata& metada
         // Made before the image: libjpeg's warnings come when it closes.
         const WatchedThread marked(watch);
         try {
-            std::string depth;
-            const VImage upright = UprightPicture(path, loader, depth);
+            std::string depth, conversion;
+            const VImage upright = UprightPicture(path, loader, depth, conversion);
             if (!depth.empty()) AddNote(notes, "rendered at 8 bits from " + depth);
+            AddNote(notes, conversion);
             AddNote(notes, PagesNote(upright));
 
             CopyBlob(upright, VIPS_META_ICC_NAME, metadata.icc);
             CopyBlob(upright, VIPS_META_EXIF_NAME, metadata.exif);
             CopyBlob(upright, VIPS_META_XMP_NAME, metadata.xmp);
             CopyBlob(upright, VIPS_META_IPTC_NAME, metadata.iptc);
+            metadata.losslessWebp = loader.compare(0, 8, "webpload") == 0 && IsLosslessWebp(path);
             metadata.xres = upright.xres();
             metadata.yres = upright.yres();
 
@@ -279,8 +302,14 @@ bool DecodePicture(const std::string& path, const PixelsTo& to, Metadata& metada
     return true;
 }
 
-bool WritePicture(const ArrivingPixels& pixels, const Metadata& input, OutputFormat format, int quality, int fd,
+bool WritePicture(const ArrivingPixels& pixels, const Metadata& input, const Encoding& encoding, int fd,
                   std::string& notes, std::string& problem) {
+    const OutputFormat format = encoding.format;
+    const bool lossless = format == OutputFormat::webp && (encoding.lossless || input.losslessWebp);
+    if (encoding.quality && !TakesQuality(format, lossless))
+        AddNote(notes, std::string("--quality does not apply to ") + (lossless ? "a lossless " : "") + FormatName(format));
+    if (encoding.lossless && format != OutputFormat::webp)
+        AddNote(notes, std::string("--lossless does not apply to ") + FormatName(format));
     const LibraryTurns::Shared turn;
     FileTarget file(fd, format == OutputFormat::png);
     try {
@@ -306,7 +335,7 @@ bool WritePicture(const ArrivingPixels& pixels, const Metadata& input, OutputFor
             image = image.flatten(VImage::option()->set("background", 255.0)).cast(VIPS_FORMAT_UCHAR);
             AddNote(notes, "alpha flattened onto white (JPEG holds none)");
         }
-        const int q = quality ? quality : defaultQuality;
+        const int q = encoding.quality ? encoding.quality : defaultQuality;
         vips::VTarget& target = file.Target();
         switch (format) {
             case OutputFormat::png: image.pngsave_target(target); break;
@@ -316,7 +345,10 @@ bool WritePicture(const ArrivingPixels& pixels, const Metadata& input, OutputFor
                                                   ->set("compression", VIPS_FOREIGN_TIFF_COMPRESSION_DEFLATE)
                                                   ->set("predictor", VIPS_FOREIGN_TIFF_PREDICTOR_HORIZONTAL));
                 break;
-            case OutputFormat::webp: image.webpsave_target(target, VImage::option()->set("Q", q)); break;
+            case OutputFormat::webp:
+                image.webpsave_target(target, lossless ? VImage::option()->set("lossless", true)
+                                                       : VImage::option()->set("Q", q));
+                break;
         }
     } catch (const VError& e) {
         // The system's words when the file would take no more; libvips'

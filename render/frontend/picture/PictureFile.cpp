@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "render/frontend/picture/DecodeWords.h"
+#include "render/frontend/picture/WebpKind.h"
 #include "render/frontend/report/FileKinds.h"
 #include "render/frontend/report/ShownName.h"
 
@@ -98,6 +99,12 @@ Completeness EndOf(const std::string& path) {
     if (!WithBytes(path, [&end](const uint8_t* bytes, size_t size) { end = CompletenessOf(bytes, size); }))
         return Completeness::unknown;
     return end;
+}
+
+bool IsLosslessWebp(const std::string& path) {
+    bool lossless = false;
+    WithBytes(path, [&lossless](const uint8_t* bytes, size_t size) { lossless = IsLosslessWebp(bytes, size); });
+    return lossless;
 }
 
 JpegVerdict JpegVerdictOf(const std::string& path) {

@@ -18,6 +18,9 @@ bool CheckFile(const std::string& path, std::string& problem, Completeness& end)
 // Where the file at `path` ends: unknown when it cannot be read.
 Completeness EndOf(const std::string& path);
 
+// Whether the file at `path` is a WebP stored lossless (WebpKind.h).
+bool IsLosslessWebp(const std::string& path);
+
 // libjpeg's verdict on the JPEG at `path`; damaged, with the system's
 // words, when it cannot be read.
 JpegVerdict JpegVerdictOf(const std::string& path);
