@@ -10,6 +10,7 @@
 
 #include "render/frontend/picture/DecodeWatch.h"
 #include "render/frontend/picture/DecodeWords.h"
+#include "render/frontend/picture/ExifRemoval.h"
 #include "render/frontend/picture/FileEnds.h"
 #include "render/frontend/picture/FileTarget.h"
 #include "render/frontend/picture/JpegCheck.h"
@@ -17,7 +18,7 @@
 #include "render/frontend/picture/PictureFile.h"
 #include "render/frontend/picture/ResultMetadata.h"
 #include "render/frontend/picture/StreamedRows.h"
-#include "render/frontend/report/LineNotes.h"
+#include "render/frontend/report/PictureLine.h"
 
 namespace frontend {
 
@@ -264,8 +265,9 @@ bool DecodePicture(const std::string& path, const PixelsTo& to, Metadata& metada
             std::string depth, conversion;
             const VImage upright = UprightPicture(path, loader, depth, conversion);
             if (!depth.empty()) AddNote(notes, "rendered at 8 bits from " + depth);
-            AddNote(notes, conversion);
-            AddNote(notes, PagesNote(upright));
+            if (!conversion.empty()) AddNote(notes, conversion);
+            const std::string pages = PagesNote(upright);
+            if (!pages.empty()) AddNote(notes, pages);
 
             CopyBlob(upright, VIPS_META_ICC_NAME, metadata.icc);
             CopyBlob(upright, VIPS_META_EXIF_NAME, metadata.exif);
@@ -350,6 +352,7 @@ bool WritePicture(const ArrivingPixels& pixels, const Metadata& input, const Enc
                                                        : VImage::option()->set("Q", q));
                 break;
         }
+        if (input.stripped && !RemoveExifBlock(fd, format, problem)) return false;
     } catch (const VError& e) {
         // The system's words when the file would take no more; libvips'
         // own otherwise.

@@ -135,7 +135,7 @@ for c in "${cases[@]}"; do
   render -o "$result" "$in"
   if [ -n "$like" ]; then
     [ "$status" = 0 ] || { fail "$name: exit $status ($(cat err))"; continue; }
-    said_written "$in -> $result: 480 x 320 pixels, 3 planes; amount 40, size 20; " "$says" ||
+    said_written "$in -> $result: 480 x 320; amount 40, size 20" "$says" ||
       fail "$name: said '$(cat said)'"
     [ ! -s err ] || fail "$name: stderr has '$(cat err)'"
     # The drops fall on the same pixels as on the whole file's.

@@ -46,13 +46,14 @@ cases=(
 )
 inputs=()
 for c in "${cases[@]}"; do inputs+=("${c%%|*}"); done
-render "${inputs[@]}" || fail "batch of every kind: exit $status ($(cat err))"
+# With --verbose, so that the lines give the planes as well.
+render --verbose "${inputs[@]}" || fail "batch of every kind: exit $status ($(cat err))"
 n=${#cases[@]}
 k=0
 for c in "${cases[@]}"; do
   IFS='|' read -r in result loader planes notes <<<"$c"
   k=$((k + 1))
-  said_written "[$k/$n] $in -> $OMBREL_OUT_DIR/$result: 160 x 120 pixels, $planes plane$([ "$planes" = 1 ] || echo s); amount 40, size 20; " "$notes" ||
+  said_written_verbose "[$k/$n] $in -> $OMBREL_OUT_DIR/$result: 160 x 120, $planes plane$([ "$planes" = 1 ] || echo s); amount 40, size 20" "$notes" ||
     fail "$in: the line is not as expected: $(grep -F "[$k/$n]" said)"
   read -r got_loader got_size got_planes _ < <(describe "out/$result" 2>/dev/null)
   [ "$got_loader $got_size $got_planes" = "$loader 160x120 planes=$planes" ] ||
@@ -120,20 +121,20 @@ lossless_webp asked-lossless.webp || fail "--lossless: the WebP result is lossy"
 identical asked-lossless.webp out/rgb-rain.png || fail "--lossless: the WebP result's pixels are not the PNG's"
 mkdir applied
 render --quality 50 --out-dir applied rgb.png photo.jpg lossless.webp || fail "--quality in a batch: exit $status ($(cat err))"
-said_written "[1/3] rgb.png -> applied/rgb-rain.png: 160 x 120 pixels, 3 planes; amount 40, size 20; " \
+said_written "[1/3] rgb.png -> applied/rgb-rain.png: 160 x 120; amount 40, size 20" \
   "; --quality does not apply to PNG" || fail "--quality on a PNG: said '$(cat said)'"
-said_written "[2/3] photo.jpg -> applied/photo-rain.jpg: 160 x 120 pixels, 3 planes; amount 40, size 20; " ||
+said_written "[2/3] photo.jpg -> applied/photo-rain.jpg: 160 x 120; amount 40, size 20" ||
   fail "--quality on a JPEG: said '$(cat said)'"
-said_written "[3/3] lossless.webp -> applied/lossless-rain.webp: 160 x 120 pixels, 3 planes; amount 40, size 20; " \
+said_written "[3/3] lossless.webp -> applied/lossless-rain.webp: 160 x 120; amount 40, size 20" \
   "; --quality does not apply to a lossless WebP" || fail "--quality on a lossless WebP: said '$(cat said)'"
 render --lossless --out-dir applied photo.webp photo.jpg || fail "--lossless in a batch: exit $status ($(cat err))"
 lossless_webp applied/photo-rain.webp || fail "--lossless: a lossy WebP's result is lossy"
-said_written "[2/2] photo.jpg -> applied/photo-rain.jpg: 160 x 120 pixels, 3 planes; amount 40, size 20; " \
+said_written "[2/2] photo.jpg -> applied/photo-rain.jpg: 160 x 120; amount 40, size 20" \
   "; --lossless does not apply to JPEG" || fail "--lossless on a JPEG: said '$(cat said)'"
 
 # The dialog gets the values asked for, and they show on the line.
 render --amount 70 --size 35 -o asked.png rgb.png || fail "--amount 70 --size 35: exit $status ($(cat err))"
-grep -q "; amount 70, size 35; " said || fail "--amount 70 --size 35: said '$(cat said)'"
+said_written "rgb.png -> asked.png: 160 x 120; amount 70, size 35" || fail "--amount 70 --size 35: said '$(cat said)'"
 cmp -s asked.png out/rgb-rain.png && fail "--amount 70 --size 35 drew the same picture as 40 and 20"
 
 # Each picture gets the plug-in's first-run pattern: alone or third in a
@@ -154,7 +155,7 @@ identical "$golden" out/coffee-rain.png || fail "the sample does not render as d
 mkdir "dossier ☕"
 cp rgb.png "dossier ☕/雨 ☕.png"
 render -o "dossier ☕/wet 雨.webp" "dossier ☕/雨 ☕.png" || fail "UTF-8 paths: exit $status ($(cat err))"
-grep -qF "dossier ☕/雨 ☕.png -> dossier ☕/wet 雨.webp: 160 x 120 pixels" said || fail "UTF-8 paths: said '$(cat said)'"
+said_written "dossier ☕/雨 ☕.png -> dossier ☕/wet 雨.webp: 160 x 120; amount 40, size 20" || fail "UTF-8 paths: said '$(cat said)'"
 [ "$(describe "dossier ☕/wet 雨.webp" | cut -d' ' -f1)" = webpload ] || fail "UTF-8 paths: no WebP written"
 render "dossier ☕/雨 ☕.png" && [ -f "out/雨 ☕-rain.png" ] || fail "UTF-8 default output: exit $status ($(cat err))"
 
