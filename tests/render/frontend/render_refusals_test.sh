@@ -121,7 +121,7 @@ cases=(
   "--suffix with -o|--suffix -wet -o wet.png rgb.png|2|--suffix names results in a folder; -o names the one result itself"
   "no suffix onto the input|--suffix= --out-dir . rgb.png|2|cannot write ./rgb.png: it is the input rgb.png, and an input is never overwritten (--suffix '' keeps its name: give another --out-dir)"
   "no suffix onto the input from its folder|--suffix= --out-dir sub sub/rgb.png|2|cannot write sub/rgb.png: it is the input sub/rgb.png"
-  "a format it does not write|--format bmp rgb.png|2|--format takes an extension the command writes: .png, .jpg, .jpeg, .tif, .tiff and .webp"
+  "a format it does not write|--format bmp rgb.png|2|--format takes an extension the command writes: .png, .jpg, .jpeg, .jpe, .jfif, .tif, .tiff and .webp"
   "a format with two dots|--format .tar.png rgb.png|2|--format takes an extension the command writes"
   "--format with -o|--format png -o wet.png rgb.png|2|-o OUT's extension picks the format; --format is for -o - and results in a folder"
   "standard output without a format|-o - rgb.png|2|-o - writes the result to standard output: say its format with --format"
