@@ -15,6 +15,7 @@
 #include "render/frontend/picture/ArrivingPixels.h"
 #include "render/frontend/picture/LibraryTurns.h"
 #include "render/frontend/picture/Picture.h"
+#include "render/frontend/picture/PictureWriting.h"
 #include "render/frontend/picture/ResultMetadata.h"
 #include "render/frontend/report/PictureLine.h"
 #include "render/frontend/report/ShownName.h"
@@ -248,8 +249,8 @@ bool Receive(const SentJob& sent, ServerConversation& server, BatchState& batch,
         notes = sent.notes;
         temp = std::make_shared<TempFile>(job.target.file, problem, PlacingOf(job.target, line));
         if (temp->Opened()) Trace("writing", job.index);
-        return temp->Opened() && WritePicture(pixels, sent.metadata, *job.target.format, line.quality,
-                                              temp->Descriptor(), notes, problem);
+        const Encoding encoding{job.target.format, line.quality, line.lossless};
+        return temp->Opened() && WritePicture(pixels, sent.metadata, encoding, temp->Descriptor(), notes, problem);
     };
     bool encoded = encode();
     reader.join();

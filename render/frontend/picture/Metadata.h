@@ -12,6 +12,7 @@ struct Metadata {
     std::vector<uint8_t> iptc;  // a JPEG's IPTC record (keywords, caption, credit)
     double xres = 0, yres = 0;  // pixels per millimetre, 0 when not known
     bool stripped = false;      // no EXIF block at all, not even one libvips would make up
+    bool losslessWebp = false;  // the input is a WebP stored lossless: so is a WebP result
 };
 
 }  // namespace frontend

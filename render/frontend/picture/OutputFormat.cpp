@@ -14,21 +14,22 @@ const std::vector<OutputFormat>& OutputFormats() {
     // alone: its PNG and WebP writers leave it out, and its TIFF writer pads
     // the record with bytes that readers take for a broken tag.
     static const std::vector<OutputFormat> formats = {
-        {"PNG", {".png"}, "png", "", true, false, {true, true, true, false}, true,
-         [](VImage& image, VTarget& target, int) { image.pngsave_target(target); }},
-        {"JPEG", {".jpg", ".jpeg"}, "jpeg", "", false, true, {true, true, true, true}, false,
-         [](VImage& image, VTarget& target, int quality) {
+        {"PNG", {".png"}, "png", "", true, false, false, {true, true, true, false}, true,
+         [](VImage& image, VTarget& target, int, bool) { image.pngsave_target(target); }},
+        {"JPEG", {".jpg", ".jpeg", ".jpe", ".jfif"}, "jpeg", "", false, true, false, {true, true, true, true}, false,
+         [](VImage& image, VTarget& target, int quality, bool) {
              image.jpegsave_target(target, VImage::option()->set("Q", quality));
          }},
-        {"TIFF", {".tif", ".tiff"}, "tiff", "deflate", true, false, {true, false, true, false}, false,
-         [](VImage& image, VTarget& target, int) {
+        {"TIFF", {".tif", ".tiff"}, "tiff", "deflate", true, false, false, {true, false, true, false}, false,
+         [](VImage& image, VTarget& target, int, bool) {
              image.tiffsave_target(target, VImage::option()
                                                ->set("compression", VIPS_FOREIGN_TIFF_COMPRESSION_DEFLATE)
                                                ->set("predictor", VIPS_FOREIGN_TIFF_PREDICTOR_HORIZONTAL));
          }},
-        {"WebP", {".webp"}, "webp", "", true, true, {true, true, true, false}, false,
-         [](VImage& image, VTarget& target, int quality) {
-             image.webpsave_target(target, VImage::option()->set("Q", quality));
+        {"WebP", {".webp"}, "webp", "", true, true, true, {true, true, true, false}, false,
+         [](VImage& image, VTarget& target, int quality, bool lossless) {
+             image.webpsave_target(target, lossless ? VImage::option()->set("lossless", true)
+                                                    : VImage::option()->set("Q", quality));
          }},
     };
     return formats;
@@ -85,9 +86,18 @@ std::string ExtensionsByFormat() {
 std::string QualityFormats() {
     std::vector<std::string> names;
     for (const OutputFormat& f : OutputFormats())
-        if (f.quality) names.push_back(f.name);
+        if (f.quality) names.push_back((f.lossless ? "lossy " : "") + std::string(f.name));
     return Listed(names);
 }
+
+std::string LosslessFormats() {
+    std::vector<std::string> names;
+    for (const OutputFormat& f : OutputFormats())
+        if (f.lossless) names.push_back(f.name);
+    return Listed(names);
+}
+
+bool TakesQuality(const OutputFormat& format, bool lossless) { return format.quality && !(lossless && format.lossless); }
 
 std::string DefaultExtension(const std::string& input, const std::string& loader) {
     const OutputFormat* format = nullptr;

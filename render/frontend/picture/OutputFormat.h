@@ -29,11 +29,13 @@ struct OutputFormat {
                                           // gets the first extension
     const char* how;                      // what the saver's options make of it, for the manual; or ""
     bool alpha;                           // holds an alpha plane; without one, alpha is flattened onto white
-    bool quality;                         // --quality applies
+    bool quality;                         // --quality applies (to a lossy one)
+    bool lossless;                        // can be written lossless (--lossless, or its input is)
     CarriedMetadata carries;
     bool exifChunkTwice;                  // its writer repeats the EXIF chunk (PngExifOnce.h)
-    // Writes `image` to `target`; `quality` is used where quality applies.
-    void (*save)(vips::VImage& image, vips::VTarget& target, int quality);
+    // Writes `image` to `target`: lossless when `lossless` (where it can
+    // be), else at `quality` where quality applies.
+    void (*save)(vips::VImage& image, vips::VTarget& target, int quality, bool lossless);
 };
 
 // Every format, in the order --help and refusals name them; the first is
@@ -47,8 +49,13 @@ bool FormatOfName(const std::string& path, const OutputFormat*& format);
 std::string WritableExtensions();
 // The same by format, for --help: ".png, .jpg/.jpeg, ...".
 std::string ExtensionsByFormat();
-// The formats --quality applies to, for --help: "JPEG and WebP".
+// The formats --quality applies to, for --help: "JPEG and lossy WebP".
 std::string QualityFormats();
+// The formats that can be written lossless, for --lossless: "WebP".
+std::string LosslessFormats();
+// Whether --quality means something for a result in `format` (`lossless`:
+// written lossless, where libvips would read it as effort instead).
+bool TakesQuality(const OutputFormat& format, bool lossless);
 // The extension a default output takes from its input: the input's own
 // when it is writable, else the first of the format libvips read it as
 // (`loader`, e.g. "jpegload"), else the first format's.

@@ -1,16 +1,14 @@
 #pragma once
 // Pictures as the plug-in takes them: read with libvips, turned upright,
-// brought to 8-bit gray, gray and alpha, RGB or RGBA; and the rendered
-// pixels written back with the metadata of the picture they came from.
+// brought to 8-bit gray, gray and alpha, RGB or RGBA (the results are
+// written by PictureWriting.h).
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "render/frontend/picture/ArrivingPixels.h"
 #include "render/frontend/picture/Metadata.h"
-#include "render/frontend/picture/OutputFormat.h"
 #include "render/frontend/picture/PictureHeader.h"
 
 namespace frontend {
@@ -33,13 +31,6 @@ bool ReadHeader(const std::string& path, PictureHeader& header, std::string& pro
 // the file fails, or with no problem when `to` stopped.
 bool DecodePicture(const std::string& path, const PixelsTo& to, Metadata& metadata, std::string& notes,
                    std::string& problem);
-
-// Writes `pixels` in `format` to the open file `fd`, each row as soon as it
-// has arrived, with the metadata of the input they were rendered from made
-// true of them (ResultMetadata.h); `notes` gets what the format changed (a
-// JPEG holds no alpha plane), `problem` why the file could not be written.
-bool WritePicture(const ArrivingPixels& pixels, const Metadata& metadata, const OutputFormat& format, int quality,
-                  int fd, std::string& notes, std::string& problem);
 
 // Starts libvips; quiet: its warnings would only repeat the errors reported.
 bool StartImageLibrary(const char* program);

@@ -19,6 +19,7 @@ Places FindPlaces() {
     places.server = FromEnvironment("OMBREL_RENDER_SERVER", windowsBin + "/ombrel_render_server.exe");
     places.wineRun = FromEnvironment("OMBREL_WINE_RUN", source + "/scripts/wine-run");
     places.xvfb = source + "/scripts/xvfb-private";
+    places.xvfbWatcher = source + "/scripts/xvfb-watcher";
     // The render command's own prefix, never the tests' one.
     const std::string buildTree = windowsBin.substr(0, windowsBin.find_last_of('/'));
     places.prefix = FromEnvironment("OMBREL_RENDER_PREFIX", buildTree + "/render-prefix");

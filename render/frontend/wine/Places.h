@@ -1,6 +1,7 @@
 #pragma once
 // Where the command finds what it runs: the server, Wine's runner, the
-// script that starts the render prefix's Xvfb, the render prefix, the bundled sample and the default output folder. Built in
+// scripts that start the render prefix's Xvfb and its watcher, the render
+// prefix, the bundled sample and the default output folder. Built in
 // from the checkout; run.sh and the tests may point elsewhere through the
 // environment (OMBREL_RENDER_SERVER, OMBREL_WINE_RUN, OMBREL_RENDER_PREFIX,
 // OMBREL_SAMPLE, OMBREL_OUT_DIR).
@@ -9,7 +10,7 @@
 namespace frontend {
 
 struct Places {
-    std::string server, wineRun, xvfb, prefix, sample, outDir;
+    std::string server, wineRun, xvfb, xvfbWatcher, prefix, sample, outDir;
 };
 
 Places FindPlaces();

@@ -36,7 +36,7 @@ std::string ManualList() {
     std::string text = "| format | extensions | alpha | `--quality Q` (" + std::to_string(frontend::leastQuality) +
                        " to " + std::to_string(frontend::mostQuality) + ", " +
                        std::to_string(frontend::defaultQuality) +
-                       " when not given) | carries the input's |\n|---|---|---|---|---|\n";
+                       " when not given) | `--lossless` | carries the input's |\n|---|---|---|---|---|---|\n";
     for (const OutputFormat& f : OutputFormats()) {
         std::vector<std::string> carried;
         if (f.carries.icc) carried.push_back("ICC profile");
@@ -45,7 +45,8 @@ std::string ManualList() {
         if (f.carries.iptc) carried.push_back("IPTC");
         text += "| " + std::string(f.name) + (*f.how ? std::string(" (") + f.how + ")" : "") + " | " +
                 Joined(f.extensions, ", ", "`") + " | " + (f.alpha ? "kept" : "flattened onto white") + " | " +
-                (f.quality ? "yes" : "no") + " | " + Joined(carried, ", ", "") + " |\n";
+                (f.quality ? f.lossless ? "when lossy" : "yes" : "no") + " | " + (f.lossless ? "yes" : "no") + " | " +
+                Joined(carried, ", ", "") + " |\n";
     }
     return text;
 }
@@ -94,9 +95,14 @@ TEST(OutputFormat, EachExtensionChoosesOneFormatInAnyCase) {
         EXPECT_EQ(frontend::FormatOfName(c.path, format), c.format != nullptr) << c.path;
         if (c.format && format) EXPECT_STREQ(format->name, c.format) << c.path;
     }
-    EXPECT_EQ(frontend::WritableExtensions(), ".png, .jpg, .jpeg, .tif, .tiff and .webp");
-    EXPECT_EQ(frontend::ExtensionsByFormat(), ".png, .jpg/.jpeg, .tif/.tiff and .webp");
-    EXPECT_EQ(frontend::QualityFormats(), "JPEG and WebP");
+    EXPECT_EQ(frontend::WritableExtensions(), ".png, .jpg, .jpeg, .jpe, .jfif, .tif, .tiff and .webp");
+    EXPECT_EQ(frontend::ExtensionsByFormat(), ".png, .jpg/.jpeg/.jpe/.jfif, .tif/.tiff and .webp");
+    EXPECT_EQ(frontend::QualityFormats(), "JPEG and lossy WebP");
+    EXPECT_EQ(frontend::LosslessFormats(), "WebP");
+    for (const OutputFormat& f : OutputFormats()) {
+        EXPECT_EQ(frontend::TakesQuality(f, false), f.quality) << f.name;
+        EXPECT_EQ(frontend::TakesQuality(f, true), f.quality && !f.lossless) << f.name;
+    }
 }
 
 TEST(OutputFormat, ADefaultOutputKeepsAWritableExtensionElseFollowsTheLoader) {
@@ -144,7 +150,7 @@ TEST(OutputFormat, EachSaverWritesWhatItsRowSays) {
         if (f.carries.xmp) SetBlob(written, VIPS_META_XMP_NAME, xmp.data(), xmp.size());
         if (f.carries.iptc) SetBlob(written, VIPS_META_IPTC_NAME, iptc.data(), iptc.size());
         vips::VTarget target = vips::VTarget::new_to_memory();
-        f.save(written, target, 75);
+        f.save(written, target, 75, false);
         VipsBlob* bytes = nullptr;
         g_object_get(target.get_target(), "blob", &bytes, nullptr);
         size_t size = 0;
