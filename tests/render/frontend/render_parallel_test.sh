@@ -33,12 +33,12 @@ render --recursive --out-dir one set
 
 # The list, and its chunks as a job array's tasks take them.
 find set -type f -print0 >all.list
-split -t '\0' -l 3 -d all.list chunk.
-[ "$(ls chunk.*)" = "$(printf 'chunk.%02d\n' 0 1 2)" ] || fail "split made $(ls chunk.*)"
+split -t '\0' -n l/3 -d -a 3 all.list chunk.
+[ "$(ls chunk.*)" = "$(printf 'chunk.%03d\n' 0 1 2)" ] || fail "split made $(ls chunk.*)"
 cat >task.sh <<TASK
 #!/usr/bin/env bash
 # One task of a job array: the chunk of its number.
-exec "$frontend" --recursive --null --files-from "chunk.\$(printf %02d "\$SLURM_ARRAY_TASK_ID")" --out-dir "\$1"
+exec "$frontend" --recursive --null --files-from "\$(printf chunk.%03d "\$SLURM_ARRAY_TASK_ID")" --out-dir "\$1"
 TASK
 # For --sshlogin: the host's name, then the command, which runs here.
 cat >ssh <<'SSH'
@@ -55,7 +55,7 @@ ways=(
   "GNU parallel, three names a command, three at once|\"\${parallel[@]}\" -0 -n 3 -j 3 \"\$frontend\" --recursive --out-dir \"\$out\" <all.list"
   "GNU parallel over two hosts|\"\${parallel[@]}\" --ssh ./ssh -S 2/hostA,2/hostB --workdir . -0 -n 2 \"\$frontend\" --recursive --out-dir \"\$out\" <all.list"
   "a job array's three tasks at once|for id in 0 1 2; do SLURM_ARRAY_TASK_ID=\$id ./task.sh \"\$out\" & done; wait"
-  "stopped after a chunk, run again with --no-clobber|\"\$frontend\" --recursive --null --files-from chunk.00 --out-dir \"\$out\" && \"\$frontend\" -n --recursive --out-dir \"\$out\" set"
+  "stopped after a chunk, run again with --no-clobber|\"\$frontend\" --recursive --null --files-from chunk.000 --out-dir \"\$out\" && \"\$frontend\" -n --recursive --out-dir \"\$out\" set"
   "two runs over the whole set at once, --no-clobber|for run in 1 2; do \"\$frontend\" -n --recursive --out-dir \"\$out\" set >run\$run.said & done; wait"
 )
 for c in "${ways[@]}"; do
