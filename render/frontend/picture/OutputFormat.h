@@ -19,7 +19,7 @@ constexpr int leastQuality = 1, mostQuality = 100, defaultQuality = 90;
 
 // Which of its input's metadata a result carries over.
 struct CarriedMetadata {
-    bool icc = false, exif = false, xmp = false, iptc = false;
+    bool icc = false, exif = false, xmp = false, iptc = false, pngText = false;
 };
 
 struct OutputFormat {
@@ -32,10 +32,13 @@ struct OutputFormat {
     bool quality;                         // --quality applies (to a lossy one)
     bool lossless;                        // can be written lossless (--lossless, or its input is)
     CarriedMetadata carries;
-    bool exifChunkTwice;                  // its writer repeats the EXIF chunk (PngExifOnce.h)
+    bool pngStream;                       // written as PNG chunks, which FileTarget mends (PngExifOnce.h)
     // Writes `image` to `target`: lossless when `lossless` (where it can
     // be), else at `quality` where quality applies.
     void (*save)(vips::VImage& image, vips::VTarget& target, int quality, bool lossless);
+    // Puts right what libvips wrote wrong in the finished file open as `fd`
+    // when it keeps its EXIF block, or null: false with `problem`.
+    bool (*mend)(int fd, std::string& problem);
 };
 
 // Every format, in the order --help and refusals name them; the first is

@@ -14,6 +14,7 @@
 #include "render/frontend/picture/JpegCheck.h"
 #include "render/frontend/picture/LibraryTurns.h"
 #include "render/frontend/picture/PictureFile.h"
+#include "render/frontend/picture/ResultXmp.h"
 #include "render/frontend/picture/StreamedRows.h"
 #include "render/frontend/report/PictureLine.h"
 #include "render/protocol/RenderProtocol.h"
@@ -25,10 +26,20 @@ using vips::VImage;
 
 namespace {
 
+// EXIF's orientation or, where EXIF gives none, the XMP packet's
+// tiff:Orientation, which then stands for it (as the Metadata Working
+// Group's guidelines have readers take it, and viewers that honour it do):
+// either is applied, so that the drops fall on the upright picture.
 int OrientationOf(const VImage& image) {
-    if (!image.get_typeof(VIPS_META_ORIENTATION)) return 1;
-    const int o = image.get_int(VIPS_META_ORIENTATION);
-    return o >= 1 && o <= 8 ? o : 1;
+    if (image.get_typeof(VIPS_META_ORIENTATION)) {
+        const int o = image.get_int(VIPS_META_ORIENTATION);
+        return o >= 1 && o <= 8 ? o : 1;
+    }
+    if (!image.get_typeof(VIPS_META_XMP_NAME)) return 1;
+    size_t length = 0;
+    const auto* bytes = static_cast<const uint8_t*>(image.get_blob(VIPS_META_XMP_NAME, &length));
+    const int o = XmpOrientation(std::vector<uint8_t>(bytes, bytes + length));
+    return o ? o : 1;
 }
 
 const char* DepthOf(VipsBandFormat format) {
@@ -135,6 +146,11 @@ VImage UprightPicture(const std::string& path, const std::string& loader, std::s
     const int orientation = OrientationOf(image);
     // Turning and flipping top to bottom read the rows out of order.
     if (orientation >= 3) image = Open(path, loader, VIPS_ACCESS_RANDOM);
+    if (orientation != 1 && !image.get_typeof(VIPS_META_ORIENTATION)) {
+        // The XMP's: autorot reads the field EXIF's would be in.
+        image = image.copy();
+        image.set(VIPS_META_ORIENTATION, orientation);
+    }
     if (orientation != 1) image = image.autorot();
     depth = DepthOf(image.format());
     conversion = ConversionOf(image);
@@ -268,6 +284,7 @@ bool DecodePicture(const std::string& path, const PixelsTo& to, Metadata& metada
             CopyBlob(upright, VIPS_META_EXIF_NAME, metadata.exif);
             CopyBlob(upright, VIPS_META_XMP_NAME, metadata.xmp);
             CopyBlob(upright, VIPS_META_IPTC_NAME, metadata.iptc);
+            metadata.pngText = PngTextOf(upright);
             metadata.losslessWebp = loader.compare(0, 8, "webpload") == 0 && IsLosslessWebp(path);
             metadata.xres = upright.xres();
             metadata.yres = upright.yres();

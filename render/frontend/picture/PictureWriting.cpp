@@ -6,6 +6,7 @@
 #include "render/frontend/picture/ExifRemoval.h"
 #include "render/frontend/picture/FileTarget.h"
 #include "render/frontend/picture/LibraryTurns.h"
+#include "render/frontend/picture/PngText.h"
 #include "render/frontend/picture/ResultMetadata.h"
 #include "render/frontend/picture/StreamedRows.h"
 #include "render/frontend/report/PictureLine.h"
@@ -40,8 +41,11 @@ bool WritePicture(const ArrivingPixels& pixels, const Metadata& input, const Enc
     if (encoding.quality && !TakesQuality(format, lossless))
         AddNote(notes, std::string("--quality does not apply to ") + (lossless ? "a lossless " : "") + format.name);
     if (encoding.lossless && !format.lossless) AddNote(notes, std::string("--lossless does not apply to ") + format.name);
+    if (!format.carries.pngText && !input.pngText.empty())
+        AddNote(notes, "its PNG text (" + KeywordsOf(input.pngText) + ") left out (" + format.name +
+                           " holds no PNG text)");
     const LibraryTurns::Together turn;
-    FileTarget file(fd, format.exifChunkTwice);
+    FileTarget file(fd, format.pngStream, format.carries.pngText ? PngTextChunks(input.pngText) : std::vector<uint8_t>());
     try {
         VImage image = ImageOfArrivingRows(pixels);
         const int planes = pixels.Planes();
@@ -55,6 +59,11 @@ bool WritePicture(const ArrivingPixels& pixels, const Metadata& input, const Enc
         SetBlob(image, VIPS_META_EXIF_NAME, metadata.exif);
         SetBlob(image, VIPS_META_XMP_NAME, metadata.xmp);
         SetBlob(image, VIPS_META_IPTC_NAME, metadata.iptc);
+        // What is left out is named on the line.
+        if (!format.carries.iptc && !input.iptc.empty())
+            AddNote(notes, std::string("its IPTC record left out (none is written into ") + format.name + ")");
+        if (!format.carries.exif && !metadata.exif.empty())
+            AddNote(notes, std::string("its EXIF block left out (none is written into ") + format.name + ")");
         // Upright now, so every orientation tag written says so.
         image.set(VIPS_META_ORIENTATION, 1);
 
@@ -64,6 +73,7 @@ bool WritePicture(const ArrivingPixels& pixels, const Metadata& input, const Enc
         }
         format.save(image, file.Target(), encoding.quality ? encoding.quality : defaultQuality, lossless);
         if (input.stripped && !RemoveExifBlock(fd, format, problem)) return false;
+        if (format.mend && !input.stripped && !format.mend(fd, problem)) return false;
     } catch (const VError& e) {
         // The system's words when the file would take no more; libvips'
         // own otherwise.

@@ -43,6 +43,7 @@ std::string ManualList() {
         if (f.carries.exif) carried.push_back("EXIF");
         if (f.carries.xmp) carried.push_back("XMP");
         if (f.carries.iptc) carried.push_back("IPTC");
+        if (f.carries.pngText) carried.push_back("PNG text");
         text += "| " + std::string(f.name) + (*f.how ? std::string(" (") + f.how + ")" : "") + " | " +
                 Joined(f.extensions, ", ", "`") + " | " + (f.alpha ? "kept" : "flattened onto white") + " | " +
                 (f.quality ? f.lossless ? "when lossy" : "yes" : "no") + " | " + (f.lossless ? "yes" : "no") + " | " +
