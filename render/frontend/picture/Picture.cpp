@@ -17,6 +17,7 @@
 #include "render/frontend/picture/FileTarget.h"
 #include "render/frontend/picture/LibraryTurns.h"
 #include "render/frontend/picture/ResultMetadata.h"
+#include "render/frontend/report/LineNotes.h"
 #include "render/frontend/report/ShownName.h"
 #include "render/frontend/picture/StreamedRows.h"
 
@@ -247,7 +248,7 @@ std::string PagesNote(const VImage& image) {
     if (pages <= 1) return "";
     const std::string loader = image.get_typeof(VIPS_META_LOADER) ? image.get_string(VIPS_META_LOADER) : "";
     const bool animation = loader.find("gif") == 0 || loader.find("webp") == 0 || loader.find("heif") == 0;
-    return "; the first of its " + std::to_string(pages) + (animation ? " frames" : " pages");
+    return "the first of its " + std::to_string(pages) + (animation ? " frames" : " pages");
 }
 
 // libvips' error of a decode that failed, in plain words. Its one error
@@ -324,8 +325,8 @@ bool DecodePicture(const std::string& path, const PixelsTo& to, Metadata& metada
             std::string depth;
             TileWatch watch;
             const VImage upright = UprightPicture(path, depth);
-            if (!depth.empty()) notes += "; rendered at 8 bits from " + depth;
-            notes += PagesNote(upright);
+            if (!depth.empty()) AddNote(notes, "rendered at 8 bits from " + depth);
+            AddNote(notes, PagesNote(upright));
 
             CopyBlob(upright, VIPS_META_ICC_NAME, metadata.icc);
             CopyBlob(upright, VIPS_META_EXIF_NAME, metadata.exif);
@@ -371,7 +372,7 @@ bool WritePicture(const ArrivingPixels& pixels, const Metadata& input, OutputFor
                                                                     : VIPS_INTERPRETATION_sRGB)
                                ->set("xres", input.xres > 0 ? input.xres : 1.0)
                                ->set("yres", input.yres > 0 ? input.yres : 1.0));
-        const Metadata metadata = MetadataForResult(input, image);
+        const Metadata metadata = MetadataForResult(input, image, format, notes);
         SetBlob(image, VIPS_META_ICC_NAME, metadata.icc);
         SetBlob(image, VIPS_META_EXIF_NAME, metadata.exif);
         SetBlob(image, VIPS_META_XMP_NAME, metadata.xmp);
@@ -384,7 +385,7 @@ bool WritePicture(const ArrivingPixels& pixels, const Metadata& input, OutputFor
 
         if (!HoldsAlpha(format) && (planes == 2 || planes == 4)) {
             image = image.flatten(VImage::option()->set("background", 255.0)).cast(VIPS_FORMAT_UCHAR);
-            notes += "; alpha flattened onto white (JPEG holds none)";
+            AddNote(notes, "alpha flattened onto white (JPEG holds none)");
         }
         const int q = quality ? quality : defaultQuality;
         vips::VTarget& target = file.Target();

@@ -1,27 +1,17 @@
 #include "render/frontend/picture/ResultXmp.h"
 
-#include <exempi/xmp.h>
 #include <exempi/xmpconsts.h>
 
 #include <algorithm>
 #include <cstring>
-#include <memory>
 #include <mutex>
-#include <string>
-#include <type_traits>
+
+#include "render/frontend/picture/MetadataOwners.h"
+#include "render/frontend/picture/XmpBounds.h"
 
 namespace frontend {
 
 namespace {
-
-struct XmpFree {
-    void operator()(XmpPtr xmp) const { xmp_free(xmp); }
-};
-struct XmpStringFree {
-    void operator()(XmpStringPtr text) const { xmp_string_free(text); }
-};
-using Packet = std::unique_ptr<std::remove_pointer<XmpPtr>::type, XmpFree>;
-using Text = std::unique_ptr<std::remove_pointer<XmpStringPtr>::type, XmpStringFree>;
 
 // Exempi's toolkit is set up once for the process and never torn down:
 // results may still be written while the command ends.
@@ -32,21 +22,46 @@ bool StartExempi() {
     return started;
 }
 
-// Sets the property to `value` when the packet has it with another value.
+// The properties made true of the result, by the names a scan of a packet
+// finds them by.
+constexpr const char* pixelProperties[] = {"Orientation",     "ImageWidth",      "ImageLength",
+                                           "PixelXDimension", "PixelYDimension", "Thumbnails"};
+
+bool Holds(const std::string& text, const char* word) { return text.find(word) != std::string::npos; }
+
+// Sets the property to `value` when the packet has it otherwise: with
+// another value, or as a struct or an array, which it never is.
 bool Correct(XmpPtr xmp, const char* schema, const char* name, const std::string& value) {
-    const Text now(xmp_string_new());
-    if (!xmp_get_property(xmp, schema, name, now.get(), nullptr) || value == xmp_string_cstr(now.get())) return false;
+    const XmpStringOwner now(xmp_string_new());
+    uint32_t options = 0;
+    if (!xmp_get_property(xmp, schema, name, now.get(), &options)) return false;
+    const bool simple = XMP_IS_PROP_SIMPLE(options);
+    if (simple && value == xmp_string_cstr(now.get())) return false;
+    if (!simple) xmp_delete_property(xmp, schema, name);
     return xmp_set_property(xmp, schema, name, value.c_str(), 0);
 }
 
 }  // namespace
 
-std::vector<uint8_t> XmpForResult(const std::vector<uint8_t>& xmp, int width, int height) {
-    if (xmp.empty() || !StartExempi()) return xmp;
+std::vector<uint8_t> XmpForResult(const std::vector<uint8_t>& xmp, int width, int height, std::string& note) {
+    note.clear();
+    if (xmp.empty()) return xmp;
     // Packets often end in NULs and padding that are not XML.
     size_t length = xmp.size();
     while (length && xmp[length - 1] == 0) --length;
-    const Packet packet(xmp_new(reinterpret_cast<const char*>(xmp.data()), length));
+    const std::string text(reinterpret_cast<const char*>(xmp.data()), length);
+    if (Holds(text, "HasExtendedXMP")) note = "the extended part of its XMP left out (libvips reads the main part alone)";
+    const std::string past = XmpPastLimits(xmp.data(), length);
+    if (!past.empty()) {
+        for (const char* name : pixelProperties)
+            if (Holds(text, name)) {
+                note = "its XMP packet left out: it is " + past + ", past what is read to make it true of the result";
+                return {};
+            }
+        return xmp;
+    }
+    if (!StartExempi()) return xmp;
+    const XmpOwner packet(xmp_new(text.data(), text.size()));
     if (!packet) return xmp;
 
     bool changed = Correct(packet.get(), NS_TIFF, "Orientation", "1");
@@ -59,12 +74,11 @@ std::vector<uint8_t> XmpForResult(const std::vector<uint8_t>& xmp, int width, in
     if (!changed) return xmp;
 
     // A packet that came in its <?xpacket?> wrapper keeps one.
-    const std::string start(reinterpret_cast<const char*>(xmp.data()), std::min<size_t>(length, 64));
-    const uint32_t options = start.find("<?xpacket") == std::string::npos ? XMP_SERIAL_OMITPACKETWRAPPER : 0;
-    const Text serialized(xmp_string_new());
+    const uint32_t options = text.substr(0, 64).find("<?xpacket") == std::string::npos ? XMP_SERIAL_OMITPACKETWRAPPER : 0;
+    const XmpStringOwner serialized(xmp_string_new());
     if (!xmp_serialize(packet.get(), serialized.get(), options, 0)) return xmp;
-    const char* text = xmp_string_cstr(serialized.get());
-    return std::vector<uint8_t>(text, text + std::strlen(text));
+    const char* out = xmp_string_cstr(serialized.get());
+    return std::vector<uint8_t>(out, out + std::strlen(out));
 }
 
 }  // namespace frontend
