@@ -298,6 +298,7 @@ bool Receive(const Sent& sent, ServerLink& link, Shared& shared, bool& linkUp) {
                              " of it rendering" + notes;
     Report& report = shared.report;
     // Put in place with its line, in its turn.
+    Trace("result ready", job.index);
     shared.order.Say(sent.position, [&job, &report, temp, said] {
         std::string why;
         if (!report.Written(job.index, [&] { return temp->Commit(why); }, said)) {

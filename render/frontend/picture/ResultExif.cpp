@@ -164,24 +164,4 @@ std::vector<uint8_t> ExifForResult(const std::vector<uint8_t>& exif, int width, 
     return changed ? block.Save() : exif;
 }
 
-std::vector<std::string> ExifTagsMissing(const std::vector<uint8_t>& before, const std::vector<uint8_t>& after) {
-    std::vector<std::string> missing;
-    const ExifBlock was(before);
-    if (!was.Read()) return missing;
-    const ExifBlock now(after);
-    for (int i = 0; i < EXIF_IFD_COUNT; ++i) {
-        const ExifIfd ifd = ExifIfd(i);
-        const ExifContent* content = was.Ifd(ifd);
-        for (unsigned e = 0; content && e < content->count; ++e) {
-            const ExifTag tag = content->entries[e]->tag;
-            if (now.Read() && now.Ifd(ifd) && now.Entry(ifd, tag)) continue;
-            const char* name = exif_tag_get_name_in_ifd(tag, ifd);
-            std::string shown = name ? name : "tag " + std::to_string(unsigned(tag));
-            if (std::find(missing.begin(), missing.end(), shown) == missing.end()) missing.push_back(shown);
-        }
-    }
-    if (was.ThumbnailSize() && !(now.Read() && now.ThumbnailSize())) missing.push_back("thumbnail");
-    return missing;
-}
-
 }  // namespace frontend

@@ -29,9 +29,4 @@ enum class ThumbnailEdit { keep, replace, remove };
 std::vector<uint8_t> ExifForResult(const std::vector<uint8_t>& exif, int width, int height, ThumbnailEdit edit,
                                    const std::vector<uint8_t>& jpeg = {});
 
-// What of `before` a block `after` made of it lacks: the names of the tags
-// it lost ("MakerNote"), and "thumbnail" when it lost that; empty when
-// libexif cannot read `before`.
-std::vector<std::string> ExifTagsMissing(const std::vector<uint8_t>& before, const std::vector<uint8_t>& after);
-
 }  // namespace frontend

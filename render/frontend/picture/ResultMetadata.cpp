@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "render/frontend/picture/ExifTags.h"
 #include "render/frontend/picture/ResultExif.h"
 #include "render/frontend/picture/ResultXmp.h"
 #include "render/frontend/report/LineNotes.h"

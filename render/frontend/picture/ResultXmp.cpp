@@ -46,10 +46,14 @@ bool Correct(XmpPtr xmp, const char* schema, const char* name, const std::string
 std::vector<uint8_t> XmpForResult(const std::vector<uint8_t>& xmp, int width, int height, std::string& note) {
     note.clear();
     if (xmp.empty()) return xmp;
-    // Packets often end in NULs and padding that are not XML.
-    size_t length = xmp.size();
-    while (length && xmp[length - 1] == 0) --length;
+    // Packets often end in NULs that are not XML. Nothing after a NUL is:
+    // a PNG's text chunk ends there (libpng takes the packet as a C string),
+    // and a reader may too, so a packet with bytes past one is only what
+    // comes before it, in every format.
+    const size_t length = size_t(std::find(xmp.begin(), xmp.end(), 0) - xmp.begin());
+    const bool cut = std::find_if(xmp.begin() + long(length), xmp.end(), [](uint8_t b) { return b != 0; }) != xmp.end();
     const std::string text(reinterpret_cast<const char*>(xmp.data()), length);
+    const std::vector<uint8_t> unchanged = cut ? std::vector<uint8_t>(xmp.begin(), xmp.begin() + long(length)) : xmp;
     if (Holds(text, "HasExtendedXMP")) note = "the extended part of its XMP left out (libvips reads the main part alone)";
     const std::string past = XmpPastLimits(xmp.data(), length);
     if (!past.empty()) {
@@ -58,11 +62,11 @@ std::vector<uint8_t> XmpForResult(const std::vector<uint8_t>& xmp, int width, in
                 note = "its XMP packet left out: it is " + past + ", past what is read to make it true of the result";
                 return {};
             }
-        return xmp;
+        return unchanged;
     }
-    if (!StartExempi()) return xmp;
+    if (!StartExempi()) return unchanged;
     const XmpOwner packet(xmp_new(text.data(), text.size()));
-    if (!packet) return xmp;
+    if (!packet) return unchanged;
 
     bool changed = Correct(packet.get(), NS_TIFF, "Orientation", "1");
     changed |= Correct(packet.get(), NS_TIFF, "ImageWidth", std::to_string(width));
@@ -71,12 +75,12 @@ std::vector<uint8_t> XmpForResult(const std::vector<uint8_t>& xmp, int width, in
     changed |= Correct(packet.get(), NS_EXIF, "PixelYDimension", std::to_string(height));
     if (xmp_has_property(packet.get(), NS_XAP, "Thumbnails"))
         changed |= xmp_delete_property(packet.get(), NS_XAP, "Thumbnails");
-    if (!changed) return xmp;
+    if (!changed) return unchanged;
 
     // A packet that came in its <?xpacket?> wrapper keeps one.
     const uint32_t options = text.substr(0, 64).find("<?xpacket") == std::string::npos ? XMP_SERIAL_OMITPACKETWRAPPER : 0;
     const XmpStringOwner serialized(xmp_string_new());
-    if (!xmp_serialize(packet.get(), serialized.get(), options, 0)) return xmp;
+    if (!xmp_serialize(packet.get(), serialized.get(), options, 0)) return unchanged;
     const char* out = xmp_string_cstr(serialized.get());
     return std::vector<uint8_t>(out, out + std::strlen(out));
 }

@@ -12,7 +12,8 @@ namespace frontend {
 // the dimensions it gives (tiff:ImageWidth and ImageLength,
 // exif:PixelXDimension and PixelYDimension) those of the result, and no
 // xmp:Thumbnails, which show the picture it came from. The bytes as they
-// were when nothing needs changing or Exempi cannot read the packet, and
+// were (up to a NUL with more after it) when nothing needs changing or
+// Exempi cannot read the packet, and
 // when the packet is past the limits but names none of those properties.
 // Empty when it is past them and names one: `note` then says why it was
 // left out. `note` also tells of an extended part the packet points to,

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "render/frontend/picture/ExifTags.h"
 #include "render/frontend/picture/ResultExif.h"
 #include "render/frontend/picture/ResultXmp.h"
 #include "render/frontend/picture/XmpBounds.h"
@@ -284,6 +285,28 @@ TEST(ResultXmp, MakesWhatDescribesThePixelsTrue) {
             EXPECT_EQ(text.find(">6<"), std::string::npos) << text;
         }
     }
+}
+
+TEST(ResultXmp, IsNothingPastANul) {
+    // A packet that Exempi cannot read as a whole, whose text before a NUL
+    // is a packet of its own: a PNG's text chunk would carry that part
+    // alone, orientation 6 and all, so every result carries that part, made
+    // true of the result.
+    const std::string tiff = "xmlns:tiff=\"http://ns.adobe.com/tiff/1.0/\"";
+    const std::string first = Packet("<tiff:Orientation " + tiff + ">6</tiff:Orientation>");
+    std::vector<uint8_t> in(first.begin(), first.end());
+    in.insert(in.end(), {0, 0, '<', 'x', 0});
+    std::string note;
+    const std::vector<uint8_t> out = XmpForResult(in, 40, 30, note);
+    const std::string text(out.begin(), out.end());
+    EXPECT_EQ(text.find('\0'), std::string::npos);
+    EXPECT_NE(text.find("<tiff:Orientation>1</tiff:Orientation>"), std::string::npos) << text;
+    // Only NULs after it: its bytes as they were.
+    std::vector<uint8_t> padded(first.begin(), first.end());
+    const std::string plain = Packet("<e:title>rain</e:title>");
+    padded.assign(plain.begin(), plain.end());
+    padded.resize(padded.size() + 8, 0);
+    EXPECT_EQ(XmpForResult(padded, 40, 30, note), padded);
 }
 
 }  // namespace
