@@ -13,6 +13,7 @@
 #include "render/frontend/command/InOrder.h"
 #include "render/frontend/command/JobSender.h"
 #include "render/frontend/picture/LibraryTurns.h"
+#include "render/frontend/picture/ResultMetadata.h"
 #include "render/frontend/command/ServerMessages.h"
 #include "render/frontend/report/ShownName.h"
 #include "render/frontend/command/TempFiles.h"
@@ -197,6 +198,7 @@ void SendAll(Shared& shared, ServerLink& link, Greeting& greeting, SentQueue& qu
         to.rows = [&sender](const uint8_t* rows, size_t bytes) { return sender.Rows(rows, bytes); };
         const bool decoded = DecodePicture(job.input, to, sent.metadata, sent.notes, decodeProblem) &&
                              decodeProblem.empty();
+        if (line.strip) sent.metadata = StrippedMetadata(sent.metadata);
         Trace("decoded", job.index);
         sent.sent = sender.End(decoded);
         sent.withdrawn = sent.sent && !sender.Kept();

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <vips/vips8>
 
+#include "render/frontend/picture/ExifRemoval.h"
 #include "render/frontend/picture/FileEnds.h"
 #include "render/frontend/report/FileKinds.h"
 #include "render/frontend/picture/FileTarget.h"
@@ -399,6 +400,7 @@ bool WritePicture(const ArrivingPixels& pixels, const Metadata& input, OutputFor
                 break;
             case OutputFormat::webp: image.webpsave_target(target, VImage::option()->set("Q", q)); break;
         }
+        if (input.stripped && !RemoveExifBlock(fd, format, problem)) return false;
     } catch (const VError& e) {
         // The system's words when the file would take no more; libvips'
         // own otherwise.
