@@ -75,8 +75,9 @@ rm -f release
 (export OMBREL_TRACE=1 OMBREL_TRACE_HOLD="writing 1" OMBREL_TRACE_HOLD_RELEASE=$work/release
  exec "$frontend" --jobs 3 --out-dir out big.png gray.png rgb.png >said 2>err) &
 pid=$!
+held_there() { [ "$(grep -cE '^trace .* (result ready [23]|writing 1)$' err)" = 3 ]; }
 for _ in $(seq 600); do
-  [ "$(grep -cE '^trace .* result ready [23]$' err)" = 2 ] && break
+  held_there && break
   kill -0 "$pid" 2>/dev/null || break
   sleep 0.05
 done
