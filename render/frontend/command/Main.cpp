@@ -70,6 +70,7 @@ int main(int argc, char** argv) {
     CommandLine line;
     std::string problem;
     if (!ParseCommandLine(argc, argv, line, problem)) return Refuse(problem, 2);
+    SetQuiet(line.quiet);
     if (line.help || line.version || !line.generate.empty()) {
         // Each stands alone: nothing is rendered.
         const std::string text = line.help            ? HelpText(program, true)

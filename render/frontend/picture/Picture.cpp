@@ -16,9 +16,9 @@
 #include "render/frontend/picture/FileEnds.h"
 #include "render/frontend/report/FileKinds.h"
 #include "render/frontend/picture/FileTarget.h"
+#include "render/frontend/report/PictureLine.h"
 #include "render/frontend/picture/LibraryTurns.h"
 #include "render/frontend/picture/ResultMetadata.h"
-#include "render/frontend/report/LineNotes.h"
 #include "render/frontend/report/ShownName.h"
 #include "render/frontend/picture/StreamedRows.h"
 
@@ -327,7 +327,8 @@ bool DecodePicture(const std::string& path, const PixelsTo& to, Metadata& metada
             TileWatch watch;
             const VImage upright = UprightPicture(path, depth);
             if (!depth.empty()) AddNote(notes, "rendered at 8 bits from " + depth);
-            AddNote(notes, PagesNote(upright));
+            const std::string pages = PagesNote(upright);
+            if (!pages.empty()) AddNote(notes, pages);
 
             CopyBlob(upright, VIPS_META_ICC_NAME, metadata.icc);
             CopyBlob(upright, VIPS_META_EXIF_NAME, metadata.exif);

@@ -5,7 +5,7 @@
 #include "render/frontend/picture/ExifTags.h"
 #include "render/frontend/picture/ResultExif.h"
 #include "render/frontend/picture/ResultXmp.h"
-#include "render/frontend/report/LineNotes.h"
+#include "render/frontend/report/PictureLine.h"
 
 namespace frontend {
 
