@@ -197,7 +197,8 @@ for c in "${hostile[@]}"; do
   IFS='|' read -r name in result notes check want <<<"$c"
   result=hostile-$result
   render -o "$result" "$in" || { fail "$name: exit $status ($(cat err))"; continue; }
-  grep -qE "rendering$(escape "$notes")\$" said || fail "$name: the line's notes are '$(sed 's/.*rendering//' said)', not '$notes'"
+  # The line ends with the drop values, then the notes.
+  [ "$(sed 's/.*; amount 40, size 20//' said)" = "$notes" ] || fail "$name: the line is '$(cat said)', its notes not '$notes'"
   check=${check//RESULT/$result}
   got=$(eval "${check//INPUT/$in}")
   [ "$got" = "$want" ] || fail "$name: '$check' gives '$got', not '$want'"
