@@ -260,7 +260,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                            OutputFormat::tiff};
     const OutputFormat format = formats[size % 4];
     const MemoryFile output;
-    if (!WritePicture(arriving, metadata, format, 0, output.Fd(), notes, problem))
+    Encoding encoding;
+    encoding.format = format;
+    if (!WritePicture(arriving, metadata, encoding, output.Fd(), notes, problem))
         Fail("a decoded picture could not be written: " + problem);
     const std::vector<uint8_t> written = output.Bytes();
     if (format == OutputFormat::png && ExifChunks(written) > 1) Fail("the PNG has more than one eXIf chunk");
