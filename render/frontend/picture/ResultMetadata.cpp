@@ -94,22 +94,14 @@ std::vector<uint8_t> ExifFor(const std::vector<uint8_t>& exif, const VImage& res
     return updated.empty() ? exif : updated;
 }
 
-const char* NameOf(OutputFormat format) {
-    switch (format) {
-        case OutputFormat::png: return "PNG";
-        case OutputFormat::jpeg: return "JPEG";
-        case OutputFormat::tiff: return "TIFF";
-        case OutputFormat::webp: return "WebP";
-    }
-    return "result";
-}
-
 std::string Kilobytes(size_t bytes) { return std::to_string((bytes + 512) / 1024) + " kB"; }
 
-// What of `metadata` libvips leaves out of `format`: written with a
-// picture of one pixel and read back. Empty when the probe fails.
-std::string LeftOutBy(const Metadata& metadata, OutputFormat format) {
-    if (metadata.exif.empty() && metadata.xmp.empty() && metadata.icc.empty()) return "";
+// What of `metadata` libvips leaves out of `format`, each in a note for the
+// line: written with a picture of one pixel and read back. None when the
+// probe fails.
+std::vector<std::string> LeftOutBy(const Metadata& metadata, OutputFormat format) {
+    std::vector<std::string> lost;
+    if (metadata.exif.empty() && metadata.xmp.empty() && metadata.icc.empty()) return lost;
     try {
         VImage probe = VImage::black(1, 1, VImage::option()->set("bands", 3))
                            .cast(VIPS_FORMAT_UCHAR)
@@ -137,29 +129,26 @@ std::string LeftOutBy(const Metadata& metadata, OutputFormat format) {
             into.assign(data, data + n);
             return into;
         };
-        std::vector<std::string> lost;
+        const std::string why = " (libvips did not write it into " + std::string(FormatName(format)) + ")";
         if (!metadata.xmp.empty() && blobOf(VIPS_META_XMP_NAME).empty())
-            lost.push_back("its XMP packet (" + Kilobytes(metadata.xmp.size()) + ")");
-        if (!metadata.icc.empty() && blobOf(VIPS_META_ICC_NAME).empty()) lost.push_back("its ICC profile");
+            lost.push_back("its XMP packet (" + Kilobytes(metadata.xmp.size()) + ") left out" + why);
+        if (!metadata.icc.empty() && blobOf(VIPS_META_ICC_NAME).empty()) lost.push_back("its ICC profile left out" + why);
         if (!metadata.exif.empty()) {
             const std::vector<uint8_t> exif = blobOf(VIPS_META_EXIF_NAME);
             if (exif.empty()) {
-                lost.push_back("its EXIF block (" + Kilobytes(metadata.exif.size()) + ")");
+                lost.push_back("its EXIF block left out" + why);
             } else {
-                const std::vector<std::string> tags = ExifTagsMissing(metadata.exif, exif);
-                std::string names;
-                for (const std::string& tag : tags) names += (names.empty() ? "" : ", ") + tag;
-                if (!names.empty()) lost.push_back("EXIF " + names);
+                for (const std::string& tag : ExifTagsMissing(metadata.exif, exif))
+                    lost.push_back(tag == "thumbnail" ? "its EXIF thumbnail left out" + why
+                                                      : "EXIF " + tag + " left out" + why);
             }
         }
         vips_area_unref(VIPS_AREA(written));
-        std::string said;
-        for (const std::string& what : lost) said += (said.empty() ? "" : ", ") + what;
-        return said.empty() ? "" : "not written into the " + std::string(NameOf(format)) + " by libvips: " + said;
     } catch (const VError&) {
         vips_error_clear();
-        return "";
+        lost.clear();
     }
+    return lost;
 }
 
 }  // namespace
@@ -170,8 +159,7 @@ Metadata MetadataForResult(const Metadata& input, const VImage& result, OutputFo
     std::string xmpNote;
     metadata.xmp = XmpForResult(input.xmp, result.width(), result.height(), xmpNote);
     if (!xmpNote.empty()) AddNote(notes, xmpNote);
-    const std::string leftOut = LeftOutBy(metadata, format);
-    if (!leftOut.empty()) AddNote(notes, leftOut);
+    for (const std::string& note : LeftOutBy(metadata, format)) AddNote(notes, note);
     return metadata;
 }
 

@@ -41,16 +41,30 @@ bool Correct(XmpPtr xmp, const char* schema, const char* name, const std::string
     return xmp_set_property(xmp, schema, name, value.c_str(), 0);
 }
 
+// Packets often end in NULs that are not XML. Nothing after a NUL is: a
+// PNG's text chunk ends there (libpng takes the packet as a C string), and
+// a reader may too, so a packet with bytes past one is only what comes
+// before it, in every format.
+size_t XmlLength(const std::vector<uint8_t>& xmp) {
+    return size_t(std::find(xmp.begin(), xmp.end(), 0) - xmp.begin());
+}
+
 }  // namespace
+
+int XmpOrientation(const std::vector<uint8_t>& xmp) {
+    const size_t length = XmlLength(xmp);
+    if (!length || !XmpPastLimits(xmp.data(), length).empty() || !StartExempi()) return 0;
+    const XmpOwner packet(xmp_new(reinterpret_cast<const char*>(xmp.data()), length));
+    if (!packet) return 0;
+    int32_t orientation = 0;
+    if (!xmp_get_property_int32(packet.get(), NS_TIFF, "Orientation", &orientation, nullptr)) return 0;
+    return orientation >= 1 && orientation <= 8 ? orientation : 0;
+}
 
 std::vector<uint8_t> XmpForResult(const std::vector<uint8_t>& xmp, int width, int height, std::string& note) {
     note.clear();
     if (xmp.empty()) return xmp;
-    // Packets often end in NULs that are not XML. Nothing after a NUL is:
-    // a PNG's text chunk ends there (libpng takes the packet as a C string),
-    // and a reader may too, so a packet with bytes past one is only what
-    // comes before it, in every format.
-    const size_t length = size_t(std::find(xmp.begin(), xmp.end(), 0) - xmp.begin());
+    const size_t length = XmlLength(xmp);
     const bool cut = std::find_if(xmp.begin() + long(length), xmp.end(), [](uint8_t b) { return b != 0; }) != xmp.end();
     const std::string text(reinterpret_cast<const char*>(xmp.data()), length);
     const std::vector<uint8_t> unchanged = cut ? std::vector<uint8_t>(xmp.begin(), xmp.begin() + long(length)) : xmp;

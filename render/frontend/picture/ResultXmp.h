@@ -20,4 +20,9 @@ namespace frontend {
 // which libvips does not read.
 std::vector<uint8_t> XmpForResult(const std::vector<uint8_t>& xmp, int width, int height, std::string& note);
 
+// The orientation `xmp` gives (tiff:Orientation, 1 to 8); 0 when it gives
+// none, or none Exempi can read; 0 too for a packet past the limits
+// (XmpBounds.h), which Exempi never reads.
+int XmpOrientation(const std::vector<uint8_t>& xmp);
+
 }  // namespace frontend
