@@ -79,8 +79,9 @@ bool PlanTargets(const CommandLine& line, const Places& places, const std::vecto
             problem = "--out-dir " + ShownName(folder) + ": is a file, not a folder";
             return false;
         }
-    } else if (line.output.empty()) {
-        folder = places.outDir;
+    } else if (line.output.empty() && (line.inputs.empty() || !places.outDir.empty())) {
+        // The bundled sample's result goes to a folder of its own, made for it.
+        folder = line.inputs.empty() ? places.sampleResults : places.outDir;
         if (mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) {
             problem = "cannot make the folder " + ShownName(folder) + ": " + std::strerror(errno);
             return false;
@@ -103,7 +104,11 @@ bool PlanTargets(const CommandLine& line, const Places& places, const std::vecto
     std::map<std::pair<Identity, std::string>, std::string> resultOf;  // (folder, name) -> input
     for (const std::string& input : inputs) {
         Target target;
-        target.path = line.output.empty() ? InFolder(folder, ResultName(input)) : line.output;
+        // Without a folder given, each result goes beside its input.
+        target.path = !line.output.empty()                ? line.output
+                      : !folder.empty()                   ? InFolder(folder, ResultName(input))
+                      : input.find('/') == std::string::npos ? ResultName(input)
+                                                             : InFolder(FolderOf(input), ResultName(input));
         const std::string shown = ShownName(target.path);
         struct stat st;
         if (!line.output.empty() && stat(target.path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
