@@ -63,7 +63,7 @@ depends=$(field Depends | tr ',' '\n' | sed 's/^ *//; s/ .*//' | LC_ALL=C sort |
 for needed in libvips42 libexif12 libexempi8 libx11-6 libc6 wine wine32 xvfb; do
   [[ " $depends " == *" $needed "* ]] || fail "Depends lacks $needed: $(field Depends)"
 done
-field Description | head -1 | grep -q . || fail "control: no description"
+[ -n "$(field Description)" ] || fail "control: no description"
 
 # lintian: no error (its warnings and notes are printed for whoever reads the log).
 lintian --fail-on error --display-level '>=warning' "$package" >"$work/lintian" 2>&1
