@@ -11,6 +11,7 @@
 // copy share the same free space job after job instead of a relocated
 // module splitting it.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -48,8 +49,10 @@ public:
     // the rendered picture, delivered to the plug-in in place.
     uint8_t* Pixels() { return host_.GetDocument().pixels.data(); }
     size_t Bytes() const;
-    // Renders the held picture and unloads the plug-in.
-    JobOutcome Render();
+    // Renders the held picture and unloads the plug-in. The plug-in's
+    // request for the pixels first waits for `pixelsReady`, and is refused
+    // when it says they did not come whole.
+    JobOutcome Render(const std::function<bool()>& pixelsReady = [] { return true; });
     // Why the plug-in did not load; empty when it did.
     const std::string& LoadProblem() const { return loadProblem_; }
 
@@ -62,6 +65,7 @@ private:
     std::string reachProblem_;       // why ReachPattern failed; empty when it did not
     int32_t amount_ = 0, size_ = 0;  // what ReachPattern found every run uses; 0 for the first pattern
     double patternMilliseconds_ = 0;
+    const std::function<bool()>* pixelsReady_ = nullptr;  // during Render
 };
 
 // Renders a tiny picture once, before any large one: the first dialog of a
