@@ -218,9 +218,11 @@ size_t RenderJob::Bytes() const {
     return static_cast<size_t>(renderprotocol::ImageBytes(job_.width, job_.height, job_.planes));
 }
 
-bool RenderJob::HoldPicture() {
+bool RenderJob::HoldPicture(std::vector<uint8_t>&& kept) {
     testhost::Document picture{static_cast<int32_t>(job_.width), static_cast<int32_t>(job_.height),
                                static_cast<int32_t>(job_.planes), {}};
+    if (kept.size() == Bytes()) picture.pixels.swap(kept);
+    std::vector<uint8_t>().swap(kept);
     try {
         picture.pixels.resize(Bytes());
     } catch (const std::bad_alloc&) {

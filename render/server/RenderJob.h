@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "testhost/StandInHost.h"
@@ -43,8 +44,13 @@ public:
     // picture's memory is taken. A failure among them is the job's outcome.
     void ReachPattern();
     // Takes the picture's memory in the stand-in host's document; false when
-    // there is not enough.
-    bool HoldPicture();
+    // there is not enough. `kept`, a block an earlier job gave back, is the
+    // memory when it is the picture's size (its pages are then in place
+    // already, and nothing needs clearing: every byte is read into); of
+    // another size it is given up first.
+    bool HoldPicture(std::vector<uint8_t>&& kept = {});
+    // The picture's memory, once the job is done with it, for the next job.
+    std::vector<uint8_t> GiveBackPicture() { return std::move(host_.GetDocument().pixels); }
     // The document's pixels, to be filled before Render and read after it:
     // the rendered picture, delivered to the plug-in in place.
     uint8_t* Pixels() { return host_.GetDocument().pixels.data(); }

@@ -18,6 +18,8 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "testhost/PluginDiscovery.h"
 #include "testhost/StandInHost.h"
@@ -79,6 +81,9 @@ int Serve(Channel& channel, bool smallPictures) {
     render::TraceStage("greeted");
 
     const auto read = [&channel](void* into, size_t bytes) { return render::ReadExactly(channel.in, into, bytes); };
+    // The last picture's memory: a batch's pictures are mostly of one size,
+    // and a fresh block of a picture's size costs a page fault per page.
+    std::vector<uint8_t> kept;
     for (int jobNumber = 1;; ++jobNumber) {
         const rp::Request request = rp::ReadRequest(read);
         if (request.kind == rp::Request::end) return 0;
@@ -90,7 +95,7 @@ int Serve(Channel& channel, bool smallPictures) {
         render::TraceJob(jobNumber);
         render::RenderJob renderJob(job);
         renderJob.ReachPattern();
-        const bool held = renderJob.HoldPicture();
+        const bool held = renderJob.HoldPicture(std::move(kept));
         // The pixels arrive on a thread of their own while the plug-in's
         // dialog is answered; its request for them waits for the rest.
         render::PixelArrival arrival(channel.in, held ? renderJob.Pixels() : nullptr, renderJob.Bytes());
@@ -109,6 +114,7 @@ int Serve(Channel& channel, bool smallPictures) {
         }
         if (arrived.verdict.kind == rp::Verdict::drop) {
             if (!channel.SendFail(0, "the front end withdrew the picture")) return 1;
+            kept = renderJob.GiveBackPicture();
             continue;
         }
         if (!held) {
@@ -120,6 +126,7 @@ int Serve(Channel& channel, bool smallPictures) {
         const bool sent = outcome.done ? channel.Send(rp::doneTag, outcome.header, renderJob.Pixels(), renderJob.Bytes())
                                        : channel.SendFail(outcome.resultCode, outcome.message);
         if (!sent) return 1;  // the front end is gone
+        kept = renderJob.GiveBackPicture();
     }
 }
 
