@@ -198,7 +198,7 @@ void SendAll(Shared& shared, ServerLink& link, Greeting& greeting, SentQueue& qu
             return true;
         };
         to.rows = [&sender](const uint8_t* rows, size_t bytes) { return sender.Rows(rows, bytes); };
-        const bool decoded = DecodePicture(job.input, to, sent.metadata, sent.notes, decodeProblem) &&
+        const bool decoded = DecodePicture(job.file, to, sent.metadata, sent.notes, decodeProblem) &&
                              decodeProblem.empty();
         if (line.strip) sent.metadata = StrippedMetadata(sent.metadata);
         Trace("decoded", job.index);
@@ -215,6 +215,11 @@ void SendAll(Shared& shared, ServerLink& link, Greeting& greeting, SentQueue& qu
         const uint32_t bye = rp::byeTag;
         link.Write(&bye, sizeof bye);
     }
+}
+
+Placing PlacingOf(const Target& target, const CommandLine& line) {
+    if (target.toStandardOutput) return Placing::standardOutput;
+    return line.noClobber ? Placing::keepExisting : Placing::replace;
 }
 
 // Reads the server's answer to one job and writes its result beside its
@@ -258,7 +263,7 @@ bool Receive(const Sent& sent, ServerLink& link, Shared& shared, ArrivingPixels&
     const auto encode = [&] {
         problem.clear();
         notes = sent.notes;
-        temp = std::make_shared<TempFile>(job.target.file, problem);
+        temp = std::make_shared<TempFile>(job.target.file, problem, PlacingOf(job.target, line));
         if (temp->Opened()) Trace("writing", job.index);
         return temp->Opened() && WritePicture(pixels, sent.metadata, job.target.format, line.quality,
                                               temp->Descriptor(), notes, problem);
@@ -299,7 +304,10 @@ bool Receive(const Sent& sent, ServerLink& link, Shared& shared, ArrivingPixels&
     shared.order.Say(sent.position, [&job, &report, temp, said] {
         std::string why;
         if (!report.Written(job.index, [&] { return temp->Commit(why); }, said)) {
-            report.Failed(job.index, job.input, "cannot write " + ShownName(job.target.path) + ": " + why);
+            if (temp->FoundThere())
+                report.Kept(job.index, job.input, job.target.path);
+            else
+                report.Failed(job.index, job.input, "cannot write " + ShownName(job.target.path) + ": " + why);
             return;
         }
         Trace("result written", job.index);
