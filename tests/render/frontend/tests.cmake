@@ -21,7 +21,8 @@ foreach(name
     formats metadata refusals batch pattern jobs interrupt concurrent options server_faults results disk streaming
     strip
     lists
-    pipes)
+    pipes
+    damage)
   add_test(NAME render_${name}_test
     COMMAND ${CMAKE_CURRENT_LIST_DIR}/render_${name}_test.sh
             $<TARGET_FILE:ombrel_frontend> $<TARGET_FILE:picture_tool> ${CMAKE_SOURCE_DIR}/samples/coffee.png)
