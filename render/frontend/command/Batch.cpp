@@ -160,6 +160,7 @@ struct BatchState {
 void SendAll(BatchState& batch, ServerConversation& server, LaneHandOff& handOff) {
     const CommandLine& line = batch.line;
     bool linkUp = true;
+    SpareStrips spare;  // outlives every job's sender
     size_t position = 0;
     for (size_t taken = 0;; ++taken) {
         // Only then is the next job taken: a server that goes down meanwhile
@@ -172,7 +173,7 @@ void SendAll(BatchState& batch, ServerConversation& server, LaneHandOff& handOff
         sent.job = &job;
         sent.position = position;
         Trace("decoding", job.index);
-        JobSender sender(server);
+        JobSender sender(server, spare);
         std::string decodeProblem;
         PixelsTo to;
         to.begin = [&](int width, int height, int planes) {
@@ -211,7 +212,10 @@ Placing PlacingOf(const Target& target, const CommandLine& line) {
 // Reads the server's answer to one job and writes its result beside its
 // target; the result is put in place, and its line printed, in the jobs'
 // order. False when the job failed, `linkUp` false when the link broke.
-bool Receive(const SentJob& sent, ServerConversation& server, BatchState& batch, bool& linkUp) {
+// `pixels` hold the result while it comes and is written, and nothing of
+// it after.
+bool Receive(const SentJob& sent, ServerConversation& server, BatchState& batch, ArrivingPixels& pixels,
+             bool& linkUp) {
     const Job& job = *sent.job;
     const CommandLine& line = batch.line;
     const auto failed = [&](const std::string& cause) {
@@ -229,7 +233,6 @@ bool Receive(const SentJob& sent, ServerConversation& server, BatchState& batch,
     }
     const rp::DoneHeader& done = answer.header;
     Trace("result coming", job.index);
-    ArrivingPixels pixels;
     if (!pixels.Allocate(int(done.width), int(done.height), int(done.planes))) {
         // The rest of the stream cannot be skipped without reading it.
         linkUp = false;
@@ -285,6 +288,7 @@ bool Receive(const SentJob& sent, ServerConversation& server, BatchState& batch,
     const std::string said = PictureLine(written, line.verbose);
     Report& report = batch.report;
     // Put in place with its line, in its turn.
+    Trace("result ready", job.index);
     batch.order.Say(sent.position, [&job, &report, temp, said] {
         std::string why;
         if (!report.Written(job.index, [&] { return temp->Commit(why); }, said)) {
@@ -303,6 +307,7 @@ bool Receive(const SentJob& sent, ServerConversation& server, BatchState& batch,
 void RunLane(BatchState& batch, ServerLink& link) {
     ServerConversation server(link);
     LaneHandOff handOff;
+    ArrivingPixels result;  // each result in turn, in the memory of the one before
     std::thread sending([&] { SendAll(batch, server, handOff); });
 
     bool linkUp = server.Greet();
@@ -326,7 +331,7 @@ void RunLane(BatchState& batch, ServerLink& link) {
             batch.Failed(sent.position, "not rendered: " + whyNot);
             continue;
         }
-        if (!Receive(sent, server, batch, linkUp) && !linkUp) {
+        if (!Receive(sent, server, batch, result, linkUp) && !linkUp) {
             // A server that broke the exchange may still be reading: the
             // sending side must not wait for it, nor take more jobs for it.
             // Stopped here, its stop is not why the pictures after this one

@@ -21,7 +21,8 @@ rp::JobHeader JobHeaderFor(const CommandLine& line, int index, int width, int he
     return header;
 }
 
-JobSender::JobSender(ServerConversation& conversation) : conversation_(conversation) {}
+JobSender::JobSender(ServerConversation& conversation, SpareStrips& spare)
+    : conversation_(conversation), spare_(spare) {}
 
 JobSender::~JobSender() {
     if (writer_.joinable()) End(false);
@@ -39,12 +40,12 @@ bool JobSender::Rows(const uint8_t* data, size_t bytes) {
         Stop("decoded to an unexpected size", false);
         return false;
     }
-    Strip strip{std::unique_ptr<uint8_t[]>(new (std::nothrow) uint8_t[bytes]), bytes};
-    if (!strip.bytes) {
+    Strip strip{spare_.Take(bytes), bytes};
+    if (!strip.block.bytes) {
         Stop("no memory for the decoded rows (" + Megabytes(bytes) + ")", false);
         return false;
     }
-    std::memcpy(strip.bytes.get(), data, bytes);
+    std::memcpy(strip.block.bytes.get(), data, bytes);
     std::lock_guard<std::mutex> hold(lock_);
     if (stopped_) return false;
     queued_ += bytes;
@@ -85,8 +86,9 @@ bool JobSender::WriteRows(size_t& sent) {
             strip = std::move(strips_.front());
             strips_.pop_front();
         }
-        if (!conversation_.SendPixels(strip.bytes.get(), strip.size)) return false;
+        if (!conversation_.SendPixels(strip.block.bytes.get(), strip.size)) return false;
         sent += strip.size;
+        spare_.Give(std::move(strip.block));
     }
 }
 

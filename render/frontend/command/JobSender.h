@@ -16,6 +16,7 @@
 
 #include "render/frontend/command/CommandLine.h"
 #include "render/frontend/command/ServerConversation.h"
+#include "render/frontend/command/SpareStrips.h"
 #include "render/protocol/RenderProtocol.h"
 
 namespace frontend {
@@ -27,7 +28,8 @@ renderprotocol::JobHeader JobHeaderFor(const CommandLine& line, int index, int w
 class JobSender {
 public:
     // Sends once the server has greeted (ServerConversation::WaitForGreeting).
-    explicit JobSender(ServerConversation& conversation);
+    // The strips' memory is taken from `spare`, and given back once written.
+    JobSender(ServerConversation& conversation, SpareStrips& spare);
     ~JobSender();  // a job begun and not ended is withdrawn
     JobSender(const JobSender&) = delete;
     JobSender& operator=(const JobSender&) = delete;
@@ -49,7 +51,7 @@ public:
 
 private:
     struct Strip {
-        std::unique_ptr<uint8_t[]> bytes;
+        StripBlock block;
         size_t size = 0;
     };
     void Write();
@@ -57,6 +59,7 @@ private:
     void Stop(std::string problem, bool linkDown);
 
     ServerConversation& conversation_;
+    SpareStrips& spare_;
     renderprotocol::JobHeader header_{};
     uint64_t bytes_ = 0, queued_ = 0;
     std::thread writer_;

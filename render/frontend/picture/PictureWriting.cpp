@@ -54,16 +54,15 @@ bool WritePicture(const ArrivingPixels& pixels, const Metadata& input, const Enc
                                                                     : VIPS_INTERPRETATION_sRGB)
                                ->set("xres", input.xres > 0 ? input.xres : 1.0)
                                ->set("yres", input.yres > 0 ? input.yres : 1.0));
-        const Metadata metadata = CarriedBy(format, MetadataForResult(input, image));
+        const Metadata metadata = CarriedBy(format, MetadataForResult(input, image, format, notes));
         SetBlob(image, VIPS_META_ICC_NAME, metadata.icc);
         SetBlob(image, VIPS_META_EXIF_NAME, metadata.exif);
         SetBlob(image, VIPS_META_XMP_NAME, metadata.xmp);
         SetBlob(image, VIPS_META_IPTC_NAME, metadata.iptc);
-        // What is left out is named on the line.
+        // What is left out is named on the line (what libvips leaves out of
+        // the EXIF block, the XMP packet and the profile by MetadataForResult).
         if (!format.carries.iptc && !input.iptc.empty())
             AddNote(notes, std::string("its IPTC record left out (none is written into ") + format.name + ")");
-        if (!format.carries.exif && !metadata.exif.empty())
-            AddNote(notes, std::string("its EXIF block left out (none is written into ") + format.name + ")");
         // Upright now, so every orientation tag written says so.
         image.set(VIPS_META_ORIENTATION, 1);
 

@@ -118,11 +118,12 @@ bool StartXvfb(const std::string& xvfb, XvfbState& state, std::string& problem) 
 }
 
 // Starts the watcher that stops the prefix's Xvfb once no command uses it
-// (scripts/xvfb-watcher). Run by sh, which the record's check of its
-// program names.
-ProcessRecord StartWatcher(const std::string& watcher, const std::string& prefix, const ProcessRecord& xvfb) {
+// (scripts/xvfb-watcher), with the prefix's records at `records`. Run by
+// sh, which the record's check of its program names.
+ProcessRecord StartWatcher(const std::string& watcher, const std::string& prefix, const std::string& records,
+                           const ProcessRecord& xvfb) {
     SpawnRequest request;
-    request.argv = {"sh", watcher, prefix, std::to_string(xvfb.pid), std::to_string(xvfb.started)};
+    request.argv = {"sh", watcher, records, std::to_string(xvfb.pid), std::to_string(xvfb.started)};
     request.env = EnvironmentWith({{"WINEPREFIX", prefix}});
     request.endsWithCommand = false;
     std::string problem;
@@ -168,7 +169,7 @@ bool DisplayOpens(const std::string& name) {
 }
 
 DisplayLease::DisplayLease(const Places& places)
-    : prefix_(places.prefix), xvfb_(places.xvfb), watcher_(places.xvfbWatcher) {}
+    : prefix_(places.prefix), records_(places.records), xvfb_(places.xvfb), watcher_(places.xvfbWatcher) {}
 
 DisplayLease::~DisplayLease() {
     // Unregistered first, so the signal handler's thread never reaches a
@@ -181,14 +182,14 @@ DisplayLease::~DisplayLease() {
 }
 
 bool DisplayLease::Shared(std::string& display, std::string& problem) {
-    StateLock lock(prefix_ + ".display.lock");
-    users_ = open((prefix_ + ".display.users").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    StateLock lock(records_ + ".display.lock");
+    users_ = open((records_ + ".display.users").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     if (!lock.Held() || users_ < 0 || flock(users_, LOCK_SH) != 0) {
         problem = "cannot lock the display of " + prefix_ + ": " + std::strerror(errno);
         return false;
     }
     shared_ = true;
-    const std::string statePath = prefix_ + ".display";
+    const std::string statePath = records_ + ".display";
     XvfbState state = ReadState(statePath);
     // While the prefix's Xvfb runs, no second one may start: the commands
     // on it and those on the second would share one Wine desktop, and the
@@ -197,7 +198,7 @@ bool DisplayLease::Shared(std::string& display, std::string& problem) {
     const bool running = Runs(state.xvfb, "Xvfb");
     if (!running && !StartXvfb(xvfb_, state, problem)) return false;
     if (!running || !Runs(state.watcher, "sh")) {
-        state.watcher = StartWatcher(watcher_, prefix_, state.xvfb);
+        state.watcher = StartWatcher(watcher_, prefix_, records_, state.xvfb);
         WriteState(statePath, state);
     }
     display = ":" + std::to_string(state.number);
@@ -220,9 +221,9 @@ bool PersonsDisplay(std::string& display, std::string& problem) {
 
 bool DisplayLease::Personal(std::string& display, std::string& problem) {
     if (!PersonsDisplay(display, problem)) return false;
-    users_ = open((prefix_ + ".display.users").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    users_ = open((records_ + ".display.users").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     if (users_ >= 0 && flock(users_, LOCK_EX | LOCK_NB) != 0) {
-        Note("waiting for the other renders of this checkout to end");
+        Note("waiting for the other renders in the render prefix to end");
         flock(users_, LOCK_EX);
     }
     if (users_ < 0) {

@@ -16,10 +16,13 @@
 //                   exits 9 there
 //   exit-reading    greets, reads half of the first job's pixels, says so on stderr and exits 3
 //   exit-answering  greets, answers the first job with DONE and half its pixels, says so and exits 4
+//   killed          greets, and dies of a signal (SIGUSR1) when its first job comes
 //
 // A job the front end withdraws (DROP after its pixels) is answered with FAIL
 // in every mode; FAKE_SERVER_VERDICTS, when set, names a file that gets the tag
-// after each job's pixels, one a line.
+// after each job's pixels, one a line, and FAKE_SERVER_JOBS one that gets each
+// job's amount, size and pattern as the front end sent them.
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -93,6 +96,7 @@ int main() {
     if (mode == "exit-silently") LastWord("gave up before greeting", 3);
     const char* const mark = std::getenv("FAKE_SERVER_MARK");
     const char* const verdicts = std::getenv("FAKE_SERVER_VERDICTS");
+    const char* const jobs = std::getenv("FAKE_SERVER_JOBS");
 
     rp::WriteHello(Write);
     for (int answered = 0;;) {
@@ -100,6 +104,12 @@ int main() {
         if (request.kind == rp::Request::end) break;
         if (request.kind == rp::Request::broken) return 1;
         rp::JobHeader job = request.header;
+        if (jobs)
+            if (FILE* log = std::fopen(jobs, "a")) {
+                std::fprintf(log, "amount %d size %d pattern %d\n", int(job.amount), int(job.size), int(job.pattern));
+                std::fclose(log);
+            }
+        if (mode == "killed") kill(getpid(), SIGUSR1);
         // Decided when the second job comes, not at the start: which fake
         // starts first says nothing of which gets two jobs.
         if (mode == "one-dies" && answered == 1 && mark && mkdir(mark, 0777) == 0)

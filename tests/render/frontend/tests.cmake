@@ -55,5 +55,9 @@ add_executable(output_format_test ${CMAKE_CURRENT_LIST_DIR}/output_format_test.c
 target_link_libraries(output_format_test PRIVATE ombrel_render_frontend_picture gtest gtest_main)
 target_compile_definitions(output_format_test PRIVATE OMBREL_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 add_test(NAME output_format_test COMMAND output_format_test)
+# The metadata code on blocks written byte by byte.
+add_executable(result_metadata_test ${CMAKE_CURRENT_LIST_DIR}/result_metadata_test.cpp)
+target_link_libraries(result_metadata_test PRIVATE ombrel_frontend_core gtest gtest_main)
+add_test(NAME result_metadata_test COMMAND result_metadata_test)
 
 include(${CMAKE_CURRENT_LIST_DIR}/fuzz.cmake)
