@@ -96,9 +96,9 @@ std::string Report::SummaryLine(const std::string& stopCause) const {
     return line + "\n";
 }
 
-void Report::Summary() {
+void Report::Summary(const std::string& endCause) {
     std::lock_guard<std::mutex> hold(OutputLock());
-    if (inputs_.size() > 1) Print(stdout, SummaryLine({}));
+    if (inputs_.size() > 1) Print(stdout, SummaryLine(endCause));
 }
 
 void CloseOutputForExit() {

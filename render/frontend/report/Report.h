@@ -34,7 +34,9 @@ public:
     // signal comes between the two.
     bool Written(int index, const std::function<bool()>& commit, const std::string& text);
     void Failed(int index, const std::string& input, const std::string& cause);
-    void Summary();
+    // Ends a batch; with `endCause`, why the batch ended early, it also
+    // lists the pictures not written.
+    void Summary(const std::string& endCause = {});
     int FailedCount() const;
 
 private:

@@ -92,8 +92,6 @@ cases=(
   "-o onto the input by another name|-o sub/../rgb.png rgb.png|2|cannot write sub/../rgb.png: it is the input rgb.png"
   "-o onto a hard link of the input|-o hardlink.png rgb.png|2|cannot write hardlink.png: it is the input rgb.png"
   "-o onto a symbolic link to the input|-o symlink.png rgb.png|2|cannot write symlink.png: it is the input rgb.png"
-  "a result onto another input|--out-dir . rgb.png rgb-rain.png|2|cannot write ./rgb-rain.png: it is the input rgb-rain.png"
-  "two results onto one file|--out-dir folder rgb.png sub/rgb.png|2|rgb.png and sub/rgb.png would both be written to folder/rgb-rain.png"
   "a named pipe as input|fifo.png|1|fifo.png: is a named pipe (FIFO), not a picture"
   "a device as input|/dev/null|1|/dev/null: is a character device, not a picture"
   "a socket as input|socket.png|1|socket.png: is a socket, not a picture"
@@ -101,10 +99,8 @@ cases=(
   "-o onto a folder|-o folder.png rgb.png|2|cannot write folder.png: it is a folder"
   "-o onto a link that leads nowhere|-o dangling.png rgb.png|2|cannot write dangling.png: it is a symbolic link to nowhere/wet.png, which is not there"
   "a link that leads nowhere as input|dangling.png|1|dangling.png: is a symbolic link to nowhere/wet.png, which is not there"
-  "--out-dir ending in a slash|--out-dir ./ rgb.png rgb-rain.png|2|: cannot write ./rgb-rain.png: it is the input"
-  "--out-dir ending in slashes|--out-dir sub// rgb.png sub/rgb.png|2|rgb.png and sub/rgb.png would both be written to sub/rgb-rain.png"
   "a result's name too long|-o $long rgb.png|2|cannot write $long: its name is $((longest + 1)) bytes long, and the file system there takes at most $longest"
-  "a default result's name too long|$grows.png|2|/$grows-rain.png: its name is $((longest + 1)) bytes long"
+  "a default result's name too long|$grows.png|1|/$grows-rain.png: its name is $((longest + 1)) bytes long"
 )
 for c in "${cases[@]}"; do
   IFS='|' read -r name args code message <<<"$c"

@@ -17,15 +17,15 @@ add_test(NAME render_prefix_setup
           $<TARGET_FILE:ombrel_frontend> $<TARGET_FILE:picture_tool> ${CMAKE_SOURCE_DIR}/samples/coffee.png)
 set_tests_properties(render_prefix_setup PROPERTIES ENVIRONMENT "${frontend_test_env}" TIMEOUT 300 LABELS render
                                                    FIXTURES_SETUP render_prefix)
-foreach(name formats metadata refusals batch pattern jobs interrupt concurrent options server_faults results disk streaming)
+foreach(name formats metadata refusals batch clashes folding pattern jobs interrupt concurrent options server_faults results disk streaming)
   add_test(NAME render_${name}_test
     COMMAND ${CMAKE_CURRENT_LIST_DIR}/render_${name}_test.sh
             $<TARGET_FILE:ombrel_frontend> $<TARGET_FILE:picture_tool> ${CMAKE_SOURCE_DIR}/samples/coffee.png)
   set_tests_properties(render_${name}_test PROPERTIES ENVIRONMENT "${frontend_test_env}" TIMEOUT 300 LABELS render
                                                       FIXTURES_REQUIRED render_prefix)
 endforeach()
-# Its file systems need root to be mounted; without, it says so and is skipped.
-set_tests_properties(render_disk_test PROPERTIES SKIP_RETURN_CODE 77)
+# Their file systems need root to be mounted; without, they say so and are skipped.
+set_tests_properties(render_disk_test render_folding_test PROPERTIES SKIP_RETURN_CODE 77)
 # The size check before Wine starts, on its own.
 add_executable(picture_limit_test ${CMAKE_CURRENT_LIST_DIR}/picture_limit_test.cpp)
 target_link_libraries(picture_limit_test PRIVATE ombrel_frontend_core gtest gtest_main)
