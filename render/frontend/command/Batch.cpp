@@ -361,7 +361,9 @@ bool Receive(const Sent& sent, ServerLink& link, Shared& shared, bool& linkUp) {
         encoded = encode();
     }
     if (!encoded) {
+        // What it wrote goes before the pictures after it are put in place.
         shared.Release(sent.position);
+        temp.reset();
         if (FolderGone(job.target.file)) shared.EndForGoneFolder(job);
         return failed("cannot write " + ShownName(job.target.path) + ": " + problem);
     }
