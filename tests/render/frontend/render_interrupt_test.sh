@@ -157,6 +157,38 @@ $program: stopped by SIGTERM; unfinished results removed" ] || fail "batch: said
   left=$(settled) || fail "batch: still running: $left"
 fi
 
+# A batch stopped while its first picture waits: the results after it that
+# are whole are put in place, with their lines, in the pictures' order; a
+# refusal among them is said in its turn; the summary says what was not
+# written. The same for any number of servers (the one holding the first
+# picture takes no other).
+cp two.png four.png
+cp two.png five.png
+for jobs in 2 4; do
+  name="finished results, --jobs $jobs"
+  rm -rf kept && mkdir kept
+  held_at "$name" "decoding 1" --jobs $jobs --out-dir kept one.png two.png missing.png four.png five.png || continue
+  for _ in $(seq 400); do
+    [ "$(grep -c '  result whole [245]$' err)" = 3 ] && break
+    sleep 0.05
+  done
+  kill -INT -- "-$pid"
+  wait "$pid"
+  status=$?
+  [ "$status" = 130 ] || fail "$name: exit $status, not 130"
+  [ "$(sed -E 's/Start took [0-9.]+ ms, [0-9.]+ ms of it rendering/Start took T/' said)" = "[2/5] two.png -> kept/two-rain.png: 64 x 48 pixels, 3 planes; amount 40, size 20; Start took T
+[4/5] four.png -> kept/four-rain.png: 64 x 48 pixels, 3 planes; amount 40, size 20; Start took T
+[5/5] five.png -> kept/five-rain.png: 64 x 48 pixels, 3 planes; amount 40, size 20; Start took T
+3 of 5 pictures written; 1 failed: missing.png; 1 not written, stopped by SIGINT: one.png" ] || fail "$name: printed '$(cat said)'"
+  [ "$(said_on_stderr)" = "$program: [3/5] missing.png: no such file
+$program: stopped by SIGINT; unfinished results removed" ] || fail "$name: said '$(said_on_stderr)'"
+  [ "$(ls -A kept | tr '\n' ' ')" = "five-rain.png four-rain.png two-rain.png " ] || fail "$name: the folder holds $(ls -A kept)"
+  for k in two four five; do
+    pngcheck -q "kept/$k-rain.png" >/dev/null || fail "$name: $k-rain.png is not a whole picture"
+  done
+  left=$(settled) || fail "$name: still running: $left"
+done
+
 # Stopped while the dialog is the person's (--interactive): the command
 # waits for the prefix's Wine to leave the person's display before it
 # ends, and says nothing of the server it killed meanwhile.
