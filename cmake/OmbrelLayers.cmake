@@ -36,8 +36,8 @@ ombrel_layer(plugin DEPENDS dialogs effect)
 # plays the editor with the plug-in's own records; the render command's two
 # ends share its protocol and neither includes the other, its server is a
 # program of the stand-in host that counts drops with the engine's own rule
-# to reach a pattern, and its front end reads the drop parameters where the
-# plug-in declares them. Nothing here may include tests/, bench/
+# to reach a pattern, and its front end reads the drop parameters and the
+# version where the plug-in declares them. Nothing here may include tests/, bench/
 # or another folder that is not declared, and no layer may include any of
 # these.
 ombrel_folder(testhost DEPENDS dialogs)
@@ -49,4 +49,4 @@ ombrel_folder(render/server DEPENDS effect render/protocol testhost)
 ombrel_folder(render/frontend/report)
 ombrel_folder(render/frontend/picture DEPENDS render/frontend/report render/protocol)
 ombrel_folder(render/frontend/wine DEPENDS render/frontend/report)
-ombrel_folder(render/frontend/command DEPENDS render/frontend/picture render/frontend/wine render/protocol protocol)
+ombrel_folder(render/frontend/command DEPENDS render/frontend/picture render/frontend/wine render/protocol protocol resources)

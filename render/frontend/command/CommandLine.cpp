@@ -1,65 +1,25 @@
 #include "render/frontend/command/CommandLine.h"
 
-#include <algorithm>
-#include <cstring>
-#include <vector>
+#include <set>
 
-#include "protocol/DropParameters.h"
+#include "render/frontend/command/Options.h"
 
 namespace frontend {
 
 namespace {
 
-// JPEG and WebP quality, as libvips takes it.
-constexpr int leastQuality = 1, mostQuality = 100;
-
-// A whole number from `least` to `most`, in decimal digits only. The dialog
-// accepts 0 for the drop values, but the plug-in then renders nothing.
-bool WholeNumberIn(const std::string& text, int least, int most, int& value) {
-    if (text.empty() || text.size() > std::to_string(most).size()) return false;
-    for (char c : text)
-        if (c < '0' || c > '9') return false;
-    value = std::stoi(text);
-    return value >= least && value <= most;
+// The option `arg` names ("--amount", "-o"), or null.
+const Option* Named(const std::string& arg) {
+    for (const Option& option : Options()) {
+        if (option.endsOptions ? arg == "--" : arg == OptionName(option)) return &option;
+        if (option.letter && !option.name.empty() && arg == std::string("-") + option.letter) return &option;
+    }
+    return nullptr;
 }
 
-std::string Range(int least, int most) { return std::to_string(least) + " to " + std::to_string(most); }
-
-// One line of --help for a drop parameter: --NAME N, its meaning, range and
-// the value the dialog shows after a fresh load.
-std::string ParameterHelp(const DropParameter& p) {
-    std::string option = "  --" + std::string(p.name) + " N";
-    option.resize(18, ' ');
-    return option + p.meaning + ", " + Range(p.least, p.most) + " (default: as the dialog shows, " +
-           std::to_string(p.initial) + ")\n";
-}
-
-// The patterns: the command reaches any in a time bounded by the plug-in's
-// random sequence, which repeats; the largest keeps the number short.
-constexpr int leastPattern = 1, mostPattern = 1000000000;
-// Servers at once.
-constexpr int leastJobs = 1, mostJobs = 64;
-
-// The options that take a whole number in a range: the two drop values
-// (with the plug-in's own ranges), the quality and the servers.
-struct NumberOption {
-    std::string name;
-    int least, most;
-    int CommandLine::*field;
-    bool dropValue;  // one of those --interactive leaves to the dialog
-};
-
-const std::vector<NumberOption>& NumberOptions() {
-    static const std::vector<NumberOption> options = {
-        {"--" + std::string(dropAmountParameter.name), dropAmountParameter.least, dropAmountParameter.most,
-         &CommandLine::amount, true},
-        {"--" + std::string(dropSizeParameter.name), dropSizeParameter.least, dropSizeParameter.most,
-         &CommandLine::size, true},
-        {"--quality", leastQuality, mostQuality, &CommandLine::quality, false},
-        {"--jobs", leastJobs, mostJobs, &CommandLine::jobs, false},
-    };
-    return options;
-}
+// Whether `arg` would be read as an option rather than a value: "--out-dir
+// --amount 5" lacks the folder.
+bool LooksLikeOption(const std::string& arg) { return arg.compare(0, 2, "--") == 0 || Named(arg) != nullptr; }
 
 }  // namespace
 
@@ -67,126 +27,58 @@ uint32_t PatternOf(const CommandLine& line, int index) {
     return line.patternEach ? static_cast<uint32_t>(index) : line.pattern;
 }
 
-const std::string& UsageText() {
-    static const std::string text =
-           "usage: ./run.sh [options] [IN...]\n"
-           "Renders rain drops into each picture IN through the Ombrel plug-in, as the\n"
-           "editor would; with no IN, the bundled sample samples/coffee.png.\n"
-           "\n"
-           "  -o OUT          the result of the one IN (its extension picks the format)\n"
-           "  --out-dir DIR   results of any number of INs go to DIR/NAME-rain.EXT\n"
-           "                  (without -o or --out-dir: out/NAME-rain.EXT in the repository)\n"
-           + ParameterHelp(dropAmountParameter) + ParameterHelp(dropSizeParameter) +
-           "  --quality Q     JPEG and WebP quality, " + Range(leastQuality, mostQuality) + " (default 90)\n"
-           "  --pattern K     the drops of the filter's K-th application in one session of\n"
-           "                  the editor, on this picture with these values, " + Range(leastPattern, mostPattern) + "\n"
-           "                  (default " + std::to_string(leastPattern) + ", the first)\n"
-           "  --pattern each  the k-th IN gets pattern k\n"
-           "  --jobs N        render on N servers at once, " + Range(leastJobs, mostJobs) + " (default: from the\n"
-           "                  processors, the memory and the pictures; 1 with --interactive)\n"
-           "  --interactive   you answer the parameters dialog at your display\n"
-           "  --about         shows the plug-in's about box at your display\n"
-           "  --help, -h      this text\n"
-           "  --              ends the options: every argument after it is an input\n"
-           "                  (for a file whose name begins with -)\n"
-           "\n"
-           "Reads what libvips reads (PNG, JPEG, TIFF, WebP, GIF, PNM and more; of several\n"
-           "pages or frames, the first); writes .png, .jpg/.jpeg, .tif/.tiff and .webp.\n"
-           "EXT is the input's own when it is one of those, .png otherwise. Inputs are\n"
-           "never overwritten.\n"
-           "A result replaces a file already there that you may write, and keeps its\n"
-           "permission bits; a symbolic link is written through (the file it leads to is\n"
-           "replaced, the link stays). A link that leads nowhere, a folder, a named pipe,\n"
-           "a device or a socket is refused before any work.\n"
-           "Exit status: 0 when every result was written, 1 when any failed, 2 for a\n"
-           "command line that cannot be run, 128 + the signal when stopped by one\n"
-           "(129 SIGHUP, 130 SIGINT, 131 SIGQUIT, 143 SIGTERM). Ctrl-Z suspends the\n"
-           "command with its servers; fg resumes them.\n";
-    return text;
-}
-
 bool ParseCommandLine(int argc, char** argv, CommandLine& line, std::string& problem) {
     bool optionsEnded = false;
-    bool valuesGiven = false;
+    std::set<const Option*> given;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (optionsEnded || arg.empty() || arg[0] != '-' || arg == "-") {
             line.inputs.push_back(arg);
             continue;
         }
-        if (arg == "--") {
-            optionsEnded = true;
-            continue;
-        }
         // --name=value is the same as --name value.
-        std::string inlineValue;
-        bool hasInlineValue = false;
-        if (arg.compare(0, 2, "--") == 0) {
-            const auto eq = arg.find('=');
-            if (eq != std::string::npos) {
-                inlineValue = arg.substr(eq + 1);
-                arg.resize(eq);
-                hasInlineValue = true;
-            }
+        std::string value;
+        bool inlineValue = false;
+        if (arg.compare(0, 2, "--") == 0 && arg.find('=') != std::string::npos) {
+            value = arg.substr(arg.find('=') + 1);
+            arg.resize(arg.find('='));
+            inlineValue = true;
         }
-        // An option after it is not its value: "--out-dir --amount 5" lacks the folder.
-        const auto value = [&](std::string& out) {
-            if (hasInlineValue) {
-                out = inlineValue;
-                return true;
-            }
-            if (i + 1 >= argc) return false;
-            const std::string next = argv[i + 1];
-            if (next.compare(0, 2, "--") == 0 || next == "-o" || next == "-h") return false;
-            out = argv[++i];
-            return true;
-        };
-        std::string text;
-        const auto& numbers = NumberOptions();
-        const auto number =
-            std::find_if(numbers.begin(), numbers.end(), [&](const NumberOption& o) { return o.name == arg; });
-        if (number != numbers.end()) {
-            if (!value(text) || !WholeNumberIn(text, number->least, number->most, line.*number->field)) {
-                problem = arg + " takes a whole number from " + Range(number->least, number->most);
-                return false;
-            }
-            valuesGiven = valuesGiven || number->dropValue;
-        } else if (arg == "--pattern") {
-            int pattern = leastPattern;
-            if (!value(text) || !(text == "each" || WholeNumberIn(text, leastPattern, mostPattern, pattern))) {
-                problem = "--pattern takes a whole number from " + Range(leastPattern, mostPattern) + ", or each";
-                return false;
-            }
-            line.patternEach = text == "each";
-            line.pattern = static_cast<uint32_t>(pattern);
-        } else if (arg == "-o" || arg == "--out-dir") {
-            std::string& target = arg == "-o" ? line.output : line.outDir;
-            if (!value(text) || text.empty()) {
-                problem = arg + (arg == "-o" ? " takes the output file's name" : " takes a folder");
-                return false;
-            }
-            if (!target.empty()) {
-                problem = arg + " is given twice";
-                return false;
-            }
-            target = text;
-        } else if (arg == "--interactive" && !hasInlineValue) {
-            line.interactive = true;
-        } else if (arg == "--about" && !hasInlineValue) {
-            line.about = true;
-        } else if ((arg == "--help" || arg == "-h") && !hasInlineValue) {
-            line.help = true;
-        } else {
+        const Option* option = Named(arg);
+        if (!option || (option->endsOptions && inlineValue)) {
             problem = "unknown option " + std::string(argv[i]) + " (--help lists them)";
             return false;
         }
+        if (option->endsOptions) {
+            optionsEnded = true;
+            continue;
+        }
+        if (!option->TakesValue() && inlineValue) {
+            problem = arg + " takes no value";
+            return false;
+        }
+        if (option->TakesValue() && !inlineValue) {
+            if (i + 1 >= argc || LooksLikeOption(argv[i + 1])) {
+                problem = arg + " takes " + WhatItTakes(*option);
+                return false;
+            }
+            value = argv[++i];
+        }
+        if (option->once && !given.insert(option).second) {
+            problem = arg + " is given twice";
+            return false;
+        }
+        if (!option->take(*option, value, line)) {
+            problem = arg + " takes " + WhatItTakes(*option);
+            return false;
+        }
     }
-    if (line.help) return true;
-    if (line.about && (argc > 2)) {
+    if (line.help || line.version || !line.generate.empty()) return true;
+    if (line.about && argc > 2) {
         problem = "--about takes nothing else";
         return false;
     }
-    if (line.interactive && valuesGiven) {
+    if (line.interactive && (line.amount || line.size)) {
         problem = "--interactive leaves the amount and size to the dialog; give no --amount or --size with it";
         return false;
     }

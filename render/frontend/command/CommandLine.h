@@ -1,6 +1,6 @@
 #pragma once
 // The render command's command line: inputs are positional, every other
-// value belongs to an option.
+// value belongs to an option (Options.h declares them).
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -8,7 +8,7 @@
 namespace frontend {
 
 struct CommandLine {
-    std::vector<std::string> inputs;  // empty: the bundled sample
+    std::vector<std::string> inputs;  // empty: the bundled sample, where there is one
     std::string output;               // -o: the one input's result
     std::string outDir;               // --out-dir: where every result goes
     int amount = 0, size = 0;         // 0: as the parameters dialog shows it
@@ -16,7 +16,9 @@ struct CommandLine {
     uint32_t pattern = 1;             // the filter's application in one load whose drops each picture gets
     bool patternEach = false;         // picture k of the inputs gets pattern k instead
     int jobs = 0;                     // --jobs: servers at once; 0: as ServerCount.h chooses
-    bool interactive = false, about = false, help = false;
+    bool interactive = false, about = false;
+    bool help = false, version = false;
+    std::string generate;  // --generate: the text for the build to print instead of rendering
 };
 
 // False with `problem` set when the line cannot be run as given.
@@ -24,8 +26,5 @@ bool ParseCommandLine(int argc, char** argv, CommandLine& line, std::string& pro
 
 // The pattern the picture at 1-based `index` among the inputs gets.
 uint32_t PatternOf(const CommandLine& line, int index);
-
-// What --help prints.
-const std::string& UsageText();
 
 }  // namespace frontend

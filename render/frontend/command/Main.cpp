@@ -12,8 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "render/frontend/command/BashCompletion.h"
 #include "render/frontend/command/Batch.h"
 #include "render/frontend/command/CommandLine.h"
+#include "render/frontend/command/HelpText.h"
+#include "render/frontend/command/ManPage.h"
 #include "render/frontend/wine/Display.h"
 #include "render/frontend/picture/Picture.h"
 #include "render/frontend/picture/PictureLimit.h"
@@ -29,6 +32,7 @@
 #include "render/frontend/command/TempFiles.h"
 #include "render/frontend/report/Trace.h"
 #include "render/protocol/RenderProtocol.h"
+#include "resources/Version.h"
 
 namespace {
 
@@ -54,7 +58,8 @@ int ShowAbout(const Places& places) {
 
 int main(int argc, char** argv) {
     const char* slash = std::strrchr(argv[0], '/');
-    SetProgramName(slash ? slash + 1 : argv[0]);
+    const std::string program = slash ? slash + 1 : argv[0];
+    SetProgramName(program);
     signal(SIGPIPE, SIG_IGN);
     HandleSignals();
     // libvips' worker threads would each keep a malloc arena of freed strips,
@@ -66,8 +71,13 @@ int main(int argc, char** argv) {
     CommandLine line;
     std::string problem;
     if (!ParseCommandLine(argc, argv, line, problem)) return Refuse(problem, 2);
-    if (line.help) {
-        std::fputs(UsageText().c_str(), stdout);
+    if (line.help || line.version || !line.generate.empty()) {
+        // Each stands alone: nothing is rendered.
+        const std::string text = line.help            ? HelpText(program, true)
+                                 : line.version       ? program + " " + OMBREL_VERSION_TEXT + "\n"
+                                 : line.generate == "man" ? ManPage(OMBREL_VERSION_TEXT)
+                                                          : BashCompletion();
+        std::fputs(text.c_str(), stdout);
         return 0;
     }
     const Places places = FindPlaces();

@@ -21,20 +21,24 @@ identical last.png spaced.png || fail "--amount 10 --amount 70 drew another pict
 
 # --help: every option with the range and default the plug-in declares, exit 0.
 render --help || fail "--help: exit $status"
-for option in "-o OUT" "--out-dir DIR" "--amount N" "--size N" "--quality Q" --interactive --about --help; do
-  grep -qF -- "  $option" said || fail "--help does not list $option"
+# An option's text wraps onto lines indented under its first: one line each.
+awk '/^                  / { sub(/^ +/, " "); printf "%s", $0; next } { printf "%s%s", (NR > 1 ? "\n" : ""), $0 } END { print "" }' \
+  said >help.options
+for option in "-o OUT" "--out-dir DIR" "--amount N" "--size N" "--quality Q" --interactive --about "-h, --help" --version; do
+  grep -qF -- "  $option" help.options || fail "--help does not list $option"
 done
-grep -qE -- "--amount N +drop amount in percent, 1 to 100 \(default: as the dialog shows, 40\)" said ||
-  fail "--help: the amount's line is '$(grep -F -- --amount said)'"
-grep -qE -- "--size N +largest drop radius, 1 to 100 \(default: as the dialog shows, 20\)" said ||
-  fail "--help: the size's line is '$(grep -F -- --size said)'"
-grep -qE -- "^  -- +ends the options: every argument after it is an input" said ||
+grep -qE -- "--amount N +drop amount in percent, 1 to 100 \(default: as the dialog shows, 40\)" help.options ||
+  fail "--help: the amount's line is '$(grep -F -- --amount help.options)'"
+grep -qE -- "--size N +largest drop radius, 1 to 100 \(default: as the dialog shows, 20\)" help.options ||
+  fail "--help: the size's line is '$(grep -F -- --size help.options)'"
+grep -qE -- "^  -- +ends the options: every argument after it is an input" help.options ||
   fail "--help does not tell what -- does"
-grep -qF "(129 SIGHUP, 130 SIGINT, 131 SIGQUIT, 143 SIGTERM)" said || fail "--help does not give the signals' statuses"
+tr '\n' ' ' <said | grep -qF "(129 SIGHUP, 130 SIGINT, 131 SIGQUIT, 143 SIGTERM)" ||
+  fail "--help does not give the signals' statuses"
 [ ! -s err ] || fail "--help wrote to stderr: $(cat err)"
 cp said help.txt
 render -h && cmp -s said help.txt || fail "-h: exit $status, or another text than --help's"
-grep -qE -- "^  --help, -h +this text" help.txt || fail "--help does not name -h"
+grep -qE -- "^  -h, --help +prints the options and what they do" help.options || fail "--help does not name -h"
 
 # Names with a newline and a tab: the picture's line stays one line, each
 # name quoted as the shell reads it back.

@@ -26,6 +26,12 @@ foreach(name formats metadata refusals batch clashes folding pattern jobs interr
 endforeach()
 # Their file systems need root to be mounted; without, they say so and are skipped.
 set_tests_properties(render_disk_test render_folding_test PROPERTIES SKIP_RETURN_CODE 77)
+# The texts made from the options' table, held to the parser; no Wine.
+add_test(NAME render_manual_test
+  COMMAND ${CMAKE_CURRENT_LIST_DIR}/render_manual_test.sh
+          $<TARGET_FILE:ombrel_frontend> $<TARGET_FILE:picture_tool> ${CMAKE_SOURCE_DIR}/samples/coffee.png
+          ${OMBREL_MAN_PAGE} ${OMBREL_BASH_COMPLETION} ${CMAKE_SOURCE_DIR}/resources/Version.h)
+set_tests_properties(render_manual_test PROPERTIES ENVIRONMENT "${frontend_test_env}" TIMEOUT 120 LABELS render)
 # The size check before Wine starts, on its own.
 add_executable(picture_limit_test ${CMAKE_CURRENT_LIST_DIR}/picture_limit_test.cpp)
 target_link_libraries(picture_limit_test PRIVATE ombrel_frontend_core gtest gtest_main)

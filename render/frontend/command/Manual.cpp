@@ -1,0 +1,56 @@
+#include "render/frontend/command/Manual.h"
+
+#include "render/frontend/picture/OutputFormat.h"
+
+namespace frontend {
+
+const char* CommandSummary() { return "render rain drops into pictures through the Ombrel plug-in"; }
+
+std::string SynopsisArguments(bool checkout) { return checkout ? "[options] [IN...]" : "[options] IN..."; }
+
+ManualSection Description(bool checkout) {
+    ManualSection description{"DESCRIPTION",
+                              {"Renders rain drops into each picture IN through the Ombrel plug-in, as the "
+                               "editor would: each drop a small lens that magnifies what lies under it."},
+                              true};
+    if (checkout)
+        description.paragraphs[0] += " With no IN, the bundled sample samples/coffee.png.";
+    return description;
+}
+
+std::vector<ManualSection> SectionsAfterOptions() {
+    std::vector<ManualSection> sections = {
+        {"RESULTS",
+         {"Without -o or --out-dir results go to out/NAME-rain.EXT in the checkout. EXT is the input's own "
+          "when it is one that is written, .png otherwise. Inputs are never overwritten.",
+          "A result replaces a file already there that you may write, and keeps its permission bits; a "
+          "symbolic link is written through (the file it leads to is replaced, the link stays). A link that "
+          "leads nowhere, a folder, a named pipe, a device or a socket is refused before any work."},
+         true},
+        {"FORMATS",
+         {"Reads what libvips reads (PNG, JPEG, TIFF, WebP, GIF, PNM and more; of several pages or frames, "
+          "the first); writes " + std::string(WritableExtensions()) + ", chosen by the result's extension."},
+         true},
+        {"OUTPUT",
+         {"One line for each picture as it is written, [k/N] before it in a batch: the input, the result, "
+          "the size, the drop values and what was converted; a batch ends with a summary. A picture that "
+          "fails is one line on standard error with its cause, and the others go on."},
+         true},
+        {"EXIT STATUS",
+         {"0 when every result was written, 1 when any failed, 2 for a command line that cannot be run, "
+          "128 + the signal when stopped by one (129 SIGHUP, 130 SIGINT, 131 SIGQUIT, 143 SIGTERM). Ctrl-Z "
+          "suspends the command with its servers; fg resumes them."},
+         true,
+         "Exit status: "},
+        {"ENVIRONMENT",
+         {"DISPLAY: the display --interactive and --about show their dialogs on. Renders need none: their "
+          "dialogs are answered on a private Xvfb.",
+          "XDG_CACHE_HOME, XDG_RUNTIME_DIR: where the command keeps its state (FILES).",
+          "OMBREL_TRACE=1: prints when each stage of the command happens."},
+         false},
+    };
+    sections.push_back({"SEE ALSO", {"vips(1), wine(1), Xvfb(1)"}, false});
+    return sections;
+}
+
+}  // namespace frontend

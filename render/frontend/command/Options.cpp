@@ -1,0 +1,199 @@
+#include "render/frontend/command/Options.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "protocol/DropParameters.h"
+#include "render/frontend/picture/OutputFormat.h"
+
+namespace frontend {
+
+namespace {
+
+// JPEG and WebP quality, as libvips takes it.
+constexpr int leastQuality = 1, mostQuality = 100;
+// The patterns: the command reaches any in a time bounded by the plug-in's
+// random sequence, which repeats; the largest keeps the number short.
+constexpr int leastPattern = 1, mostPattern = 1000000000;
+// Servers at once.
+constexpr int leastJobs = 1, mostJobs = 64;
+
+// A whole number from `least` to `most`, in decimal digits only.
+bool WholeNumberIn(const std::string& text, int least, int most, int& value) {
+    if (text.empty() || text.size() > std::to_string(most).size()) return false;
+    for (char c : text)
+        if (c < '0' || c > '9') return false;
+    value = std::stoi(text);
+    return value >= least && value <= most;
+}
+
+// A drop value: its range is the plug-in's own (the dialog accepts 0 as
+// well, but the plug-in then renders nothing), its default the dialog's.
+Option DropValue(const DropParameter& p, int CommandLine::*field) {
+    return Option::Number(p.name, p.least, p.most, field)
+        .Says(p.meaning)
+        .ByDefault("as the dialog shows, " + std::to_string(p.initial));
+}
+
+bool TakePattern(const Option& option, const std::string& value, CommandLine& line) {
+    int pattern = option.least;
+    if (value != "each" && !WholeNumberIn(value, option.least, option.most, pattern)) return false;
+    line.patternEach = value == "each";
+    line.pattern = static_cast<uint32_t>(pattern);
+    return true;
+}
+
+}  // namespace
+
+const std::vector<Option>& Options() {
+    static const std::vector<Option> options = {
+        Option::Text("", 'o', "OUT", "the output file's name", &CommandLine::output)
+            .Says("the result of the one IN (its extension picks the format)")
+            .Completes(Completion::file)
+            .Once(),
+        Option::Text("out-dir", 0, "DIR", "a folder", &CommandLine::outDir)
+            .Says("results of any number of INs go to DIR/NAME-rain.EXT")
+            .ByDefault("out/ of the checkout")
+            .Completes(Completion::folder)
+            .Once(),
+        DropValue(dropAmountParameter, &CommandLine::amount),
+        DropValue(dropSizeParameter, &CommandLine::size),
+        Option::Number("quality", leastQuality, mostQuality, &CommandLine::quality)
+            .Placeholder("Q")
+            .Says("JPEG and WebP quality")
+            .ByDefault(std::to_string(defaultQuality)),
+        Option::Number("pattern", leastPattern, mostPattern, nullptr)
+            .Placeholder("K")
+            .Words({"each"})
+            .Says("the drops of the filter's K-th application in one session of the editor, on this "
+                  "picture with these values (each: the k-th IN gets pattern k)")
+            .ByDefault(std::to_string(leastPattern) + ", the first")
+            .Takes(TakePattern),
+        Option::Number("jobs", leastJobs, mostJobs, &CommandLine::jobs)
+            .Says("render on N servers at once")
+            .ByDefault("from the processors, the memory and the pictures; 1 with --interactive"),
+        Option::Switch("interactive", 0, &CommandLine::interactive)
+            .Says("you answer the parameters dialog at your display"),
+        Option::Switch("about", 0, &CommandLine::about).Says("shows the plug-in's about box at your display"),
+        Option::Switch("help", 'h', &CommandLine::help).Says("prints the options and what they do"),
+        Option::Switch("version", 0, &CommandLine::version).Says("prints the version"),
+        // For the build: the manual page and the completion the package ships.
+        Option::Text("generate", 0, "WHAT", "man or complete-bash", &CommandLine::generate)
+            .Words({"man", "complete-bash"})
+            .Hidden(),
+        [] {
+            Option ends;
+            ends.endsOptions = true;
+            ends.help = "ends the options: every argument after it is an input (for a file whose name begins with -)";
+            return ends;
+        }(),
+    };
+    return options;
+}
+
+Option Option::Number(std::string name, int least, int most, int CommandLine::*field) {
+    Option option;
+    option.name = std::move(name);
+    option.value = "N";
+    option.least = least;
+    option.most = most;
+    if (field)
+        option.take = [field](const Option& o, const std::string& value, CommandLine& line) {
+            return WholeNumberIn(value, o.least, o.most, line.*field);
+        };
+    return option;
+}
+
+Option Option::Text(std::string name, char letter, std::string value, std::string meaning,
+                    std::string CommandLine::*field) {
+    Option option;
+    option.name = std::move(name);
+    option.letter = letter;
+    option.value = std::move(value);
+    option.valueMeaning = std::move(meaning);
+    option.take = [field](const Option& o, const std::string& value, CommandLine& line) {
+        if (value.empty()) return false;
+        if (!o.words.empty() && std::find(o.words.begin(), o.words.end(), value) == o.words.end()) return false;
+        line.*field = value;
+        return true;
+    };
+    return option;
+}
+
+Option Option::Switch(std::string name, char letter, bool CommandLine::*field) {
+    Option option;
+    option.name = std::move(name);
+    option.letter = letter;
+    option.take = [field](const Option&, const std::string&, CommandLine& line) {
+        line.*field = true;
+        return true;
+    };
+    return option;
+}
+
+Option Option::Placeholder(std::string text) && {
+    value = std::move(text);
+    return std::move(*this);
+}
+Option Option::Words(std::vector<std::string> list) && {
+    words = std::move(list);
+    completion = Completion::words;
+    return std::move(*this);
+}
+Option Option::Says(std::string text) && {
+    help = std::move(text);
+    return std::move(*this);
+}
+Option Option::ByDefault(std::string text) && {
+    byDefault = std::move(text);
+    return std::move(*this);
+}
+Option Option::Completes(Completion kind) && {
+    completion = kind;
+    return std::move(*this);
+}
+Option Option::Once() && {
+    once = true;
+    return std::move(*this);
+}
+Option Option::Hidden() && {
+    hidden = true;
+    return std::move(*this);
+}
+Option Option::Takes(std::function<bool(const Option&, const std::string&, CommandLine&)> how) && {
+    take = std::move(how);
+    return std::move(*this);
+}
+
+std::string RangeText(int least, int most) { return std::to_string(least) + " to " + std::to_string(most); }
+
+std::string FormsOf(const Option& option) {
+    if (option.endsOptions) return "--";
+    std::string forms;
+    if (option.letter) forms = std::string("-") + option.letter;
+    if (!option.name.empty()) forms += (forms.empty() ? "--" : ", --") + option.name;
+    return option.TakesValue() ? forms + " " + option.value : forms;
+}
+
+std::string OptionName(const Option& option) {
+    if (option.endsOptions) return "--";
+    return option.name.empty() ? std::string("-") + option.letter : "--" + option.name;
+}
+
+std::string OptionText(const Option& option) {
+    std::string text = option.help;
+    if (option.IsNumber()) text += ", " + RangeText(option.least, option.most);
+    for (const std::string& word : option.words)
+        if (option.IsNumber()) text += ", or " + word;
+    if (!option.byDefault.empty()) text += " (default: " + option.byDefault + ")";
+    return text;
+}
+
+std::string WhatItTakes(const Option& option) {
+    if (!option.IsNumber()) return option.valueMeaning;
+    std::string takes = "a whole number from " + RangeText(option.least, option.most);
+    for (const std::string& word : option.words) takes += ", or " + word;
+    return takes;
+}
+
+}  // namespace frontend
