@@ -22,7 +22,10 @@ std::vector<ManualSection> SectionsAfterOptions() {
     std::vector<ManualSection> sections = {
         {"RESULTS",
          {"Without -o or --out-dir results go to out/NAME-rain.EXT in the checkout. EXT is the input's own "
-          "when it is one that is written, .png otherwise. Inputs are never overwritten.",
+          "when it is one that is written, .png otherwise. Inputs are never overwritten. Results that would "
+          "be one file (one name, or two the folder's file system takes for one, as FAT takes IMG.JPG and "
+          "img.jpg) fail their pictures before any work, and the others are rendered; an input that is "
+          "another input's result, as in a second run of --out-dir . *.jpg, is left out and written anew.",
           "A result replaces a file already there that you may write, and keeps its permission bits; a "
           "symbolic link is written through (the file it leads to is replaced, the link stays). A link that "
           "leads nowhere, a folder, a named pipe, a device or a socket is refused before any work."},
@@ -34,11 +37,12 @@ std::vector<ManualSection> SectionsAfterOptions() {
         {"OUTPUT",
          {"One line for each picture as it is written, [k/N] before it in a batch: the input, the result, "
           "the size, the drop values and what was converted; a batch ends with a summary. A picture that "
-          "fails is one line on standard error with its cause, and the others go on."},
+          "fails is one line on standard error with its cause, in its turn, and the others go on."},
          true},
         {"EXIT STATUS",
          {"0 when every result was written, 1 when any failed, 2 for a command line that cannot be run, "
-          "128 + the signal when stopped by one (129 SIGHUP, 130 SIGINT, 131 SIGQUIT, 143 SIGTERM). Ctrl-Z "
+          "128 + the signal when stopped by one (129 SIGHUP, 130 SIGINT, 131 SIGQUIT, 143 SIGTERM); the "
+          "results already whole are then put in place with their lines, the unfinished removed. Ctrl-Z "
           "suspends the command with its servers; fg resumes them."},
          true,
          "Exit status: "},
