@@ -316,4 +316,53 @@ else
 fi
 exec 5<&-
 
+# Stopped while the render prefix is made: the making (Wine's runner and
+# what it started) stops with the command, no half-made prefix is left
+# where the commands look for one, and the next command makes it whole and
+# removes what the cut-short making left. Wine's runner is a stand-in whose
+# preparation takes its time when told to, and whose server is the fake.
+use_fake_server
+cat >slow-wine-run <<SPY
+#!/usr/bin/env bash
+# wine-run --prefix PREFIX ...: half the prefix, a wait when told, the rest.
+prefix=\$2
+shift 2
+if [ "\$1" = --prepare ]; then
+  : >"\$prefix/half"
+  [ -e "$work/slow" ] && sleep 60
+  : >"\$prefix/whole"
+  exit 0
+fi
+exec python3 "$fake"
+SPY
+chmod +x slow-wine-run
+export OMBREL_WINE_RUN=$work/slow-wine-run OMBREL_RENDER_PREFIX=$work/new-prefix
+touch slow
+rm -f one-rain.png
+next_case
+start "" -o one-rain.png one.png
+for _ in $(seq 200); do compgen -G "$work/new-prefix.making-*/half" >/dev/null && break; sleep 0.05; done
+if compgen -G "$work/new-prefix.making-*/half" >/dev/null; then
+  kill -INT -- "-$pid"
+  wait "$pid"
+  status=$?
+  [ "$status" = 130 ] || fail "stopped making the prefix: exit $status, not 130"
+  [ "$(said_on_stderr | tail -1)" = "$program: stopped by SIGINT; unfinished results removed" ] ||
+    fail "stopped making the prefix: said '$(said_on_stderr)'"
+  [ ! -e new-prefix ] || fail "stopped making the prefix: a half-made prefix is in place ($(ls -A new-prefix))"
+  left=$(settled) || fail "stopped making the prefix: still running: $left"
+  rm slow
+  next_case
+  marked render -o one-rain.png one.png || fail "after a making cut short: exit $status ($(cat err))"
+  [ -e new-prefix/whole ] && [ -e new-prefix/.ombrel-render-prefix ] ||
+    fail "after a making cut short: the prefix is not whole ($(ls -A new-prefix 2>&1))"
+  [ -z "$(compgen -G "$work/new-prefix.making-*")" ] ||
+    fail "after a making cut short: left $(compgen -G "$work/new-prefix.making-*")"
+  left=$(settled) || fail "after a making cut short: still running: $left"
+else
+  fail "stopped making the prefix: the making never began ($(cat err))"
+  kill -KILL "$pid" 2>/dev/null
+  wait "$pid"
+fi
+
 finish
