@@ -18,7 +18,9 @@
 #include "render/frontend/command/JobSender.h"
 #include "render/frontend/command/Paths.h"
 #include "render/frontend/picture/LibraryTurns.h"
+#include "render/frontend/picture/ResultMetadata.h"
 #include "render/frontend/command/ServerMessages.h"
+#include "render/frontend/report/PictureLine.h"
 #include "render/frontend/report/ShownName.h"
 #include "render/frontend/command/TempFiles.h"
 #include "render/frontend/report/Trace.h"
@@ -262,6 +264,7 @@ void SendAll(Shared& shared, ServerLink& link, Greeting& greeting, SentQueue& qu
         to.rows = [&sender](const uint8_t* rows, size_t bytes) { return sender.Rows(rows, bytes); };
         const bool decoded = DecodePicture(job.input, to, sent.metadata, sent.notes, decodeProblem) &&
                              decodeProblem.empty();
+        if (line.strip) sent.metadata = StrippedMetadata(sent.metadata);
         Trace("decoded", job.index);
         sent.sent = sender.End(decoded);
         sent.withdrawn = sent.sent && !sender.Kept();
@@ -276,19 +279,6 @@ void SendAll(Shared& shared, ServerLink& link, Greeting& greeting, SentQueue& qu
         const uint32_t bye = rp::byeTag;
         link.Write(&bye, sizeof bye);
     }
-}
-
-std::string Milliseconds(double ms) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1f ms", ms);
-    return text;
-}
-
-// Past the first pattern, which one and what reaching it took.
-std::string PatternNote(const CommandLine& line, int index, const rp::DoneHeader& done) {
-    const uint32_t pattern = PatternOf(line, index);
-    if (pattern <= 1) return "";
-    return ", pattern " + std::to_string(pattern) + " (reached in " + Milliseconds(done.patternMilliseconds) + ")";
 }
 
 // Reads the server's answer to one job and writes its result beside its
@@ -368,14 +358,21 @@ bool Receive(const Sent& sent, ServerLink& link, Shared& shared, bool& linkUp) {
         return failed("cannot write " + ShownName(job.target.path) + ": " + problem);
     }
     Trace("result whole", job.index);
-    const int planes = int(done.planes);
-    const std::string said = ShownName(job.input) + " -> " + ShownName(job.target.path) + ": " +
-                             std::to_string(done.width) + " x " + std::to_string(done.height) + " pixels, " +
-                             std::to_string(planes) + " plane" + (planes == 1 ? "" : "s") + "; amount " +
-                             std::to_string(done.amount) + ", size " + std::to_string(done.size) +
-                             PatternNote(line, job.index, done) + "; Start took " +
-                             Milliseconds(done.startMilliseconds) + ", " + Milliseconds(done.renderMilliseconds) +
-                             " of it rendering" + notes;
+    if (!encoded) return failed("cannot write " + ShownName(job.target.path) + ": " + problem);
+    WrittenPicture written;
+    written.input = job.input;
+    written.output = job.target.path;
+    written.width = done.width;
+    written.height = done.height;
+    written.planes = done.planes;
+    written.amount = done.amount;
+    written.size = done.size;
+    written.pattern = PatternOf(line, job.index);
+    written.patternMilliseconds = done.patternMilliseconds;
+    written.startMilliseconds = done.startMilliseconds;
+    written.renderMilliseconds = done.renderMilliseconds;
+    written.notes = notes;
+    const std::string said = PictureLine(written, line.verbose);
     // Put in place with its line, in its turn.
     const size_t position = sent.position;
     shared.order.Say(position, [&shared, &job, temp, said, position] {

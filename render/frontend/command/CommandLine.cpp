@@ -86,6 +86,10 @@ bool ParseCommandLine(int argc, char** argv, CommandLine& line, std::string& pro
         problem = "--interactive shows one picture's dialog at a time; give no --jobs above 1 with it";
         return false;
     }
+    if (line.quiet && line.verbose) {
+        problem = "give --quiet or --verbose, not both";
+        return false;
+    }
     if (!line.output.empty() && !line.outDir.empty()) {
         problem = "give -o for one input or --out-dir for any number, not both";
         return false;

@@ -16,7 +16,9 @@ struct CommandLine {
     uint32_t pattern = 1;             // the filter's application in one load whose drops each picture gets
     bool patternEach = false;         // picture k of the inputs gets pattern k instead
     int jobs = 0;                     // --jobs: servers at once; 0: as ServerCount.h chooses
+    bool strip = false;               // --strip: results carry only the colour profile of the input's metadata
     bool interactive = false, about = false;
+    bool quiet = false, verbose = false;  // what is printed besides the failures
     bool help = false, version = false;
     std::string generate;  // --generate: the text for the build to print instead of rendering
 };

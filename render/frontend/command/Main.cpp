@@ -71,6 +71,7 @@ int main(int argc, char** argv) {
     CommandLine line;
     std::string problem;
     if (!ParseCommandLine(argc, argv, line, problem)) return Refuse(problem, 2);
+    SetQuiet(line.quiet);
     if (line.help || line.version || !line.generate.empty()) {
         // Each stands alone: nothing is rendered.
         const std::string text = line.help            ? HelpText(program, true)
@@ -95,7 +96,7 @@ int main(int argc, char** argv) {
     if (!leftOut.empty()) {
         std::string names;
         for (const std::string& input : leftOut) names += " " + ShownWord(input);
-        Say("left out, as the results of other inputs, which this command writes anew:" + names);
+        Note("left out, as the results of other inputs, which this command writes anew:" + names);
     }
     std::vector<std::string> targetPaths;
     for (const Target& target : targets) targetPaths.push_back(target.file);

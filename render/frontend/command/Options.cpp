@@ -72,9 +72,15 @@ const std::vector<Option>& Options() {
         Option::Number("jobs", leastJobs, mostJobs, &CommandLine::jobs)
             .Says("render on N servers at once")
             .ByDefault("from the processors, the memory and the pictures; 1 with --interactive"),
+        Option::Switch("strip", 0, &CommandLine::strip)
+            .Says("results without EXIF, XMP, IPTC or text (the ICC profile stays)"),
         Option::Switch("interactive", 0, &CommandLine::interactive)
             .Says("you answer the parameters dialog at your display"),
         Option::Switch("about", 0, &CommandLine::about).Says("shows the plug-in's about box at your display"),
+        Option::Switch("quiet", 'q', &CommandLine::quiet)
+            .Says("prints nothing but failures (and the summary of a batch in which a picture failed)"),
+        Option::Switch("verbose", 'v', &CommandLine::verbose)
+            .Says("also prints each picture's planes and what its render took"),
         Option::Switch("help", 'h', &CommandLine::help).Says("prints the options and what they do"),
         Option::Switch("version", 0, &CommandLine::version).Says("prints the version"),
         // For the build: the manual page and the completion the package ships.

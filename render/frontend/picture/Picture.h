@@ -27,6 +27,7 @@ struct Metadata {
     std::vector<uint8_t> icc, exif, xmp;
     std::vector<uint8_t> iptc;  // a JPEG's IPTC record (keywords, caption, credit), written into JPEG only
     double xres = 0, yres = 0;  // pixels per millimetre, 0 when not known
+    bool stripped = false;      // no EXIF block at all, not even one libvips would make up
 };
 
 // Where decoded pixels go, in the plug-in's layout (rows packed, planes

@@ -87,4 +87,13 @@ Metadata MetadataForResult(const Metadata& input, const VImage& result) {
     return metadata;
 }
 
+Metadata StrippedMetadata(const Metadata& input) {
+    Metadata kept;
+    kept.icc = input.icc;
+    kept.xres = input.xres;
+    kept.yres = input.yres;
+    kept.stripped = true;
+    return kept;
+}
+
 }  // namespace frontend

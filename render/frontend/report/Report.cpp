@@ -22,6 +22,7 @@ std::string& Program() {
     return name;
 }
 Report* reportInUse = nullptr;  // guarded by OutputLock()
+bool quietly = false;           // guarded by OutputLock()
 
 void Print(FILE* to, const std::string& line) {
     std::fputs(line.c_str(), to);
@@ -46,6 +47,16 @@ void Say(const std::string& text) {
     Print(stderr, Program() + ": " + text + "\n");
 }
 
+void Note(const std::string& text) {
+    std::lock_guard<std::mutex> hold(OutputLock());
+    if (!quietly) Print(stderr, Program() + ": " + text + "\n");
+}
+
+void SetQuiet(bool quiet) {
+    std::lock_guard<std::mutex> hold(OutputLock());
+    quietly = quiet;
+}
+
 Report::Report(std::vector<std::string> inputs) : inputs_(std::move(inputs)), state_(inputs_.size(), 0) {
     std::lock_guard<std::mutex> hold(OutputLock());
     reportInUse = this;
@@ -65,7 +76,7 @@ bool Report::Written(int index, const std::function<bool()>& commit, const std::
     if (!commit()) return false;
     ++written_;
     state_[size_t(index - 1)] = 'w';
-    Print(stdout, Prefix(index) + text + "\n");
+    if (!quietly) Print(stdout, Prefix(index) + text + "\n");
     return true;
 }
 
@@ -98,7 +109,7 @@ std::string Report::SummaryLine(const std::string& stopCause) const {
 
 void Report::Summary(const std::string& endCause) {
     std::lock_guard<std::mutex> hold(OutputLock());
-    if (inputs_.size() > 1) Print(stdout, SummaryLine(endCause));
+    if (inputs_.size() > 1 && (!quietly || failed_ > 0 || !endCause.empty())) Print(stdout, SummaryLine(endCause));
 }
 
 void CloseOutputForExit() {

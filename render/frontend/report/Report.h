@@ -18,8 +18,14 @@ std::string Megabytes(uint64_t bytes);
 void SetProgramName(std::string name);
 
 // A line of the command's own on stderr, not about one picture: a refusal,
-// a note, a problem of the whole command.
+// a problem of the whole command.
 void Say(const std::string& text);
+// A line of the command's own on stderr that is no failure: what a long
+// wait is for. --quiet silences it.
+void Note(const std::string& text);
+// --quiet: nothing is printed but failures (the summary of a batch only
+// when a picture failed).
+void SetQuiet(bool quiet);
 
 class Report {
 public:

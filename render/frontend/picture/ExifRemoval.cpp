@@ -1,0 +1,114 @@
+#include "render/frontend/picture/ExifRemoval.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+#include <webp/mux.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+namespace frontend {
+
+namespace {
+
+bool ReadWhole(int fd, std::vector<uint8_t>& data, std::string& problem) {
+    struct stat st {};
+    if (fstat(fd, &st) != 0) {
+        problem = std::strerror(errno);
+        return false;
+    }
+    data.resize(size_t(st.st_size));
+    size_t done = 0;
+    while (done < data.size()) {
+        const ssize_t n = pread(fd, data.data() + done, data.size() - done, off_t(done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            problem = n < 0 ? std::strerror(errno) : "the file ended early";
+            return false;
+        }
+        done += size_t(n);
+    }
+    return true;
+}
+
+// Puts `data` in place of the whole file.
+bool Rewrite(int fd, const uint8_t* data, size_t size, std::string& problem) {
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = pwrite(fd, data + done, size - done, off_t(done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            problem = std::strerror(n < 0 ? errno : EIO);
+            return false;
+        }
+        done += size_t(n);
+    }
+    if (ftruncate(fd, off_t(size)) != 0 || lseek(fd, off_t(size), SEEK_SET) < 0) {
+        problem = std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+constexpr uint8_t markerStart = 0xFF, startOfScan = 0xDA, endOfImage = 0xD9, app1 = 0xE1;
+constexpr char exifSignature[6] = {'E', 'x', 'i', 'f', 0, 0};
+
+// The JPEG without its APP1 Exif segments; false when it had none.
+bool WithoutJpegExif(std::vector<uint8_t>& data) {
+    bool removed = false;
+    size_t at = 2;  // past the start of image
+    while (at + 4 <= data.size() && data[at] == markerStart) {
+        const uint8_t marker = data[at + 1];
+        if (marker == markerStart) {  // fill byte
+            ++at;
+            continue;
+        }
+        if (marker == startOfScan || marker == endOfImage) break;
+        const size_t length = size_t(data[at + 2]) << 8 | data[at + 3];
+        const size_t end = at + 2 + length;
+        if (length < 2 || end > data.size()) break;
+        if (marker == app1 && length >= 2 + sizeof exifSignature &&
+            std::memcmp(&data[at + 4], exifSignature, sizeof exifSignature) == 0) {
+            data.erase(data.begin() + long(at), data.begin() + long(end));
+            removed = true;
+            continue;
+        }
+        at = end;
+    }
+    return removed;
+}
+
+}  // namespace
+
+bool RemoveExifBlock(int fd, OutputFormat format, std::string& problem) {
+    if (format != OutputFormat::jpeg && format != OutputFormat::webp) return true;
+    std::vector<uint8_t> data;
+    if (!ReadWhole(fd, data, problem)) return false;
+    if (format == OutputFormat::jpeg)
+        return !WithoutJpegExif(data) || Rewrite(fd, data.data(), data.size(), problem);
+
+    const WebPData whole{data.data(), data.size()};
+    WebPMux* mux = WebPMuxCreate(&whole, 0);
+    if (!mux) {
+        problem = "libwebpmux cannot read the WebP it wrote";
+        return false;
+    }
+    bool written = true;
+    const WebPMuxError deleted = WebPMuxDeleteChunk(mux, "EXIF");
+    if (deleted == WEBP_MUX_OK) {
+        WebPData assembled{};
+        written = WebPMuxAssemble(mux, &assembled) == WEBP_MUX_OK &&
+                  Rewrite(fd, assembled.bytes, assembled.size, problem);
+        if (!written && problem.empty()) problem = "libwebpmux cannot write the WebP without its EXIF";
+        WebPDataClear(&assembled);
+    } else if (deleted != WEBP_MUX_NOT_FOUND) {
+        problem = "libwebpmux cannot take the EXIF out of the WebP";
+        written = false;
+    }
+    WebPMuxDelete(mux);
+    return written;
+}
+
+}  // namespace frontend
