@@ -61,7 +61,7 @@ for c in "${stages[@]}"; do
   wait "$pid"
   status=$?
   [ "$status" = 1 ] || fail "gone at '$stage': exit $status, not 1"
-  [ "$(sed -E 's/: 64 x 48 pixels.*//' said)" = "$(tr '~' '\n' <<<"$expected")" ] || fail "gone at '$stage': printed '$(cat said)'"
+  [ "$(sed -E 's/: 64 x 48; .*//' said)" = "$(tr '~' '\n' <<<"$expected")" ] || fail "gone at '$stage': printed '$(cat said)'"
   [ "$(grep -v '^trace ' err)" = "$program: the folder wet is gone; the pictures not yet written are not rendered" ] ||
     fail "gone at '$stage': said '$(grep -v '^trace ' err)'"
   ! grep -q '  decoding 4$' err || fail "gone at '$stage': the fourth picture was still decoded"

@@ -25,9 +25,8 @@ render_both() {
   "$frontend" "$@" >both 2>&1
   status=$?
 }
-# Its lines, the times of the written ones taken out.
-lines() { sed -E 's/Start took [0-9.]+ ms, [0-9.]+ ms of it rendering/Start took T/' both; }
-written() { echo "$1: 64 x 48 pixels, 3 planes; amount 40, size 20; Start took T"; }
+lines() { cat both; }
+written() { echo "$1: 64 x 48; amount 40, size 20"; }
 
 # name | arguments | exit status | the lines, in order, separated by ';' | the folder wet after
 cases=(
@@ -66,7 +65,6 @@ mkdir again
 cp pic.png again/a.png
 cp pic.png again/b.png
 (cd again && "$frontend" --out-dir . ./*.png >../first 2>&1) || fail "again: the first run: $(cat first)"
-sed -i -E 's/Start took [0-9.]+ ms, [0-9.]+ ms of it rendering/Start took T/' first
 cp again/a-rain.png first-a-rain.png
 # (the shell's order: a-rain.png before a.png)
 (cd again && "$frontend" --out-dir . ./*.png >../second 2>&1)
@@ -74,7 +72,7 @@ status=$?
 [ "$status" = 0 ] || fail "again: exit $status ($(cat second))"
 [ "$(head -1 second)" = "$program: left out, as the results of other inputs, which this command writes anew: ./a-rain.png ./b-rain.png" ] ||
   fail "again: said '$(head -1 second)'"
-[ "$(tail -n +2 second | sed -E 's/Start took [0-9.]+ ms, [0-9.]+ ms of it rendering/Start took T/')" = "$(cat first)" ] ||
+[ "$(tail -n +2 second)" = "$(cat first)" ] ||
   fail "again: the second run said '$(cat second)', the first '$(cat first)'"
 [ "$(ls -A again | tr '\n' ' ')" = "a-rain.png a.png b-rain.png b.png " ] || fail "again: the folder holds $(ls -A again)"
 identical again/a-rain.png first-a-rain.png || fail "again: a-rain.png is not what the first run wrote"

@@ -63,9 +63,9 @@ mkdir full
 convert -seed 2 -size 200x180 xc: +noise Random -depth 8 full/p1.png
 for k in 2 3 4 5 6 7 9; do convert -seed $k -size 64x64 xc: +noise Random -depth 8 full/p$k.png; done
 convert -seed 8 -size 16x16 xc: +noise Random -depth 8 full/p8.png
-# The lines said and the files written, times and the trace left out.
+# The lines said and the files written, the trace left out.
 outcome() {
-  sed -E 's/Start took [0-9.]+ ms, [0-9.]+ ms of it rendering/Start took T/' said
+  cat said
   grep -v '^trace ' err
   (cd "$disk" && md5sum -- *)
 }

@@ -176,9 +176,9 @@ for jobs in 2 4; do
   wait "$pid"
   status=$?
   [ "$status" = 130 ] || fail "$name: exit $status, not 130"
-  [ "$(sed -E 's/Start took [0-9.]+ ms, [0-9.]+ ms of it rendering/Start took T/' said)" = "[2/5] two.png -> kept/two-rain.png: 64 x 48 pixels, 3 planes; amount 40, size 20; Start took T
-[4/5] four.png -> kept/four-rain.png: 64 x 48 pixels, 3 planes; amount 40, size 20; Start took T
-[5/5] five.png -> kept/five-rain.png: 64 x 48 pixels, 3 planes; amount 40, size 20; Start took T
+  [ "$(cat said)" = "[2/5] two.png -> kept/two-rain.png: 64 x 48; amount 40, size 20
+[4/5] four.png -> kept/four-rain.png: 64 x 48; amount 40, size 20
+[5/5] five.png -> kept/five-rain.png: 64 x 48; amount 40, size 20
 3 of 5 pictures written; 1 failed: missing.png; 1 not written, stopped by SIGINT: one.png" ] || fail "$name: printed '$(cat said)'"
   [ "$(said_on_stderr)" = "$program: [3/5] missing.png: no such file
 $program: stopped by SIGINT; unfinished results removed" ] || fail "$name: said '$(said_on_stderr)'"
