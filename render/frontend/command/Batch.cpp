@@ -113,14 +113,17 @@ private:
 // open: a lane takes no job this far past the first not yet written.
 constexpr size_t resultsHeldAtMost = 64;
 
-// Hands the jobs out, in order, to the lanes that ask for one; a job
-// refused before any work is no lane's.
+// Whether a job is rendered: not refused before any work, nor kept.
+bool Rendered(const Job& job) { return job.refused.empty() && !job.target.kept; }
+
+// Hands the jobs out, in order, to the lanes that ask for one; a job not
+// rendered is no lane's.
 class Dispenser {
 public:
     explicit Dispenser(const std::vector<Job>& jobs) : jobs_(jobs) {}
     bool Take(size_t& position) {
         std::lock_guard<std::mutex> hold(lock_);
-        while (next_ < jobs_.size() && !jobs_[next_].refused.empty()) ++next_;
+        while (next_ < jobs_.size() && !Rendered(jobs_[next_])) ++next_;
         if (closed_ || next_ == jobs_.size()) return false;
         position = next_++;
         return true;
@@ -136,7 +139,7 @@ public:
         closed_ = true;
         std::vector<size_t> left;
         for (; next_ < jobs_.size(); ++next_)
-            if (jobs_[next_].refused.empty()) left.push_back(next_);
+            if (Rendered(jobs_[next_])) left.push_back(next_);
         return left;
     }
 
@@ -262,7 +265,7 @@ void SendAll(Shared& shared, ServerLink& link, Greeting& greeting, SentQueue& qu
             return true;
         };
         to.rows = [&sender](const uint8_t* rows, size_t bytes) { return sender.Rows(rows, bytes); };
-        const bool decoded = DecodePicture(job.input, to, sent.metadata, sent.notes, decodeProblem) &&
+        const bool decoded = DecodePicture(job.file, to, sent.metadata, sent.notes, decodeProblem) &&
                              decodeProblem.empty();
         if (line.strip) sent.metadata = StrippedMetadata(sent.metadata);
         Trace("decoded", job.index);
@@ -279,6 +282,11 @@ void SendAll(Shared& shared, ServerLink& link, Greeting& greeting, SentQueue& qu
         const uint32_t bye = rp::byeTag;
         link.Write(&bye, sizeof bye);
     }
+}
+
+Placing PlacingOf(const Target& target, const CommandLine& line) {
+    if (target.toStandardOutput) return Placing::standardOutput;
+    return line.noClobber ? Placing::keepExisting : Placing::replace;
 }
 
 // Reads the server's answer to one job and writes its result beside its
@@ -321,14 +329,14 @@ bool Receive(const Sent& sent, ServerLink& link, Shared& shared, bool& linkUp) {
     const auto encode = [&] {
         problem.clear();
         notes = sent.notes;
-        temp = std::make_shared<TempFile>(job.target.file, problem);
+        temp = std::make_shared<TempFile>(job.target.file, problem, PlacingOf(job.target, line));
         if (!temp->Opened()) return false;
         // Held from before its first byte: a result before it that needs
         // the room can then take back all that this one writes.
         shared.Hold(sent.position, temp);
         Trace("writing", job.index);
-        return WritePicture(pixels, sent.metadata, job.target.format, line.quality, temp->Descriptor(), notes,
-                            problem);
+        const Encoding encoding{job.target.format, line.quality, line.lossless};
+        return WritePicture(pixels, sent.metadata, encoding, temp->Descriptor(), notes, problem);
     };
     bool encoded = encode();
     reader.join();
@@ -387,8 +395,12 @@ bool Receive(const Sent& sent, ServerLink& link, Shared& shared, bool& linkUp) {
         }
         std::string why;
         if (!shared.report.Written(job.index, [&] { return temp->Commit(why); }, said)) {
-            if (FolderGone(job.target.file)) shared.EndForGoneFolder(job);
-            else shared.report.Failed(job.index, job.input, "cannot write " + ShownName(job.target.path) + ": " + why);
+            if (temp->FoundThere())
+                shared.report.Kept(job.index, job.input, job.target.path);
+            else if (FolderGone(job.target.file))
+                shared.EndForGoneFolder(job);
+            else
+                shared.report.Failed(job.index, job.input, "cannot write " + ShownName(job.target.path) + ": " + why);
             return;
         }
         Trace("result written", job.index);
@@ -462,8 +474,13 @@ void RunLane(Shared& shared, ServerLink& link) {
 std::string RenderJobs(const std::vector<Job>& jobs, const CommandLine& line, const std::vector<ServerLink*>& links,
                        Report& report) {
     Shared shared(jobs, line, report, links.size());
-    for (size_t position = 0; position < jobs.size(); ++position)
-        if (!jobs[position].refused.empty()) shared.Failed(position, jobs[position].refused);
+    for (size_t position = 0; position < jobs.size(); ++position) {
+        const Job& job = jobs[position];
+        if (job.target.kept)
+            shared.order.Say(position, [&report, &job] { report.Kept(job.index, job.input, job.target.path); });
+        else if (!job.refused.empty())
+            shared.Failed(position, job.refused);
+    }
     std::vector<std::thread> lanes;
     for (ServerLink* link : links) lanes.emplace_back([&shared, link] { RunLane(shared, *link); });
     for (std::thread& lane : lanes) lane.join();

@@ -16,6 +16,7 @@
 #include "render/frontend/command/Batch.h"
 #include "render/frontend/command/CommandLine.h"
 #include "render/frontend/command/HelpText.h"
+#include "render/frontend/command/Inputs.h"
 #include "render/frontend/command/ManPage.h"
 #include "render/frontend/wine/Display.h"
 #include "render/frontend/picture/Picture.h"
@@ -89,30 +90,41 @@ int main(int argc, char** argv) {
     if (line.about) return ShowAbout(places);
     if (!StartImageLibrary(argv[0])) return Refuse("cannot start libvips", 1);
 
-    std::vector<std::string> inputs = line.inputs, leftOut;
-    if (inputs.empty()) inputs.push_back(places.sample);
+    std::vector<Input> inputs;
+    if (!GatherInputs(line, places, inputs, problem)) return Refuse(problem, 2);
+    if (inputs.empty()) {
+        Say("nothing to render: no picture is named or found");
+        return 0;
+    }
+    std::vector<std::string> leftOut;
     std::vector<Target> targets;
     if (!PlanTargets(line, places, inputs, targets, leftOut, problem)) return Refuse(problem, 2);
     if (!leftOut.empty()) {
         std::string names;
         for (const std::string& input : leftOut) names += " " + ShownWord(input);
-        Note("left out, as the results of other inputs, which this command writes anew:" + names);
+        Note("left out, being the results of other inputs:" + names);
     }
     std::vector<std::string> targetPaths;
-    for (const Target& target : targets) targetPaths.push_back(target.file);
+    for (const Target& target : targets)
+        if (!target.toStandardOutput) targetPaths.push_back(target.file);
     RemoveAbandonedTempFiles(targetPaths);
+    if (line.output == standardStream) KeepStandardOutputForResult();
 
     // Everything that can be told from the files alone is told before Wine
     // starts, and said in the pictures' order.
-    Report report(inputs);
+    std::vector<std::string> names;
+    for (const Input& input : inputs) names.push_back(input.name);
+    Report report(names);
     std::vector<Job> jobs, rendered;
     for (size_t i = 0; i < inputs.size(); ++i) {
         Job job;
         job.index = int(i + 1);
-        job.input = inputs[i];
+        job.input = inputs[i].name;
+        job.file = inputs[i].file;
         job.target = targets[i];
         job.refused = job.target.problem;
-        const bool readable = job.refused.empty() && ReadHeader(job.input, job.header, job.refused);
+        const bool readable =
+            job.refused.empty() && !job.target.kept && ReadHeader(job.file, job.header, job.refused);
         if (readable) job.refused = SizeProblem(job.header);
         jobs.push_back(job);
         if (readable && job.refused.empty()) rendered.push_back(job);
@@ -152,8 +164,10 @@ int main(int argc, char** argv) {
         }
     }
     if (rendered.empty() || !notRendered.empty())
-        for (const Job& job : jobs)
-            report.Failed(job.index, job.input, job.refused.empty() ? "not rendered: " + notRendered : job.refused);
+        for (const Job& job : jobs) {
+            if (job.target.kept) report.Kept(job.index, job.input, job.target.path);
+            else report.Failed(job.index, job.input, job.refused.empty() ? "not rendered: " + notRendered : job.refused);
+        }
     Trace("done");
     report.Summary(ended);
     return report.FailedCount() || !ended.empty() ? 1 : 0;

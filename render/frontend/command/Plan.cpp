@@ -4,6 +4,7 @@
 #include <unistd.h>
 #include <vips/vips.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <functional>
@@ -11,8 +12,8 @@
 #include <utility>
 
 #include "render/frontend/command/ExistingResult.h"
-#include "render/frontend/command/FoldedNames.h"
 #include "render/frontend/command/Paths.h"
+#include "render/frontend/command/ResultClashes.h"
 #include "render/frontend/report/ShownName.h"
 
 namespace frontend {
@@ -34,26 +35,60 @@ bool IdentityOf(const std::string& path, Identity& identity) {
     return true;
 }
 
-std::string ResultName(const std::string& input) {
+std::string ResultName(const Input& input, const CommandLine& line) {
+    if (!line.format.empty()) return StemOf(input.name) + line.suffix + line.format;
     // libvips opens a file to find its loader, and opening a named pipe
     // waits for a writer: only a regular file is asked about.
     struct stat st;
-    const bool regular = stat(input.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-    const char* loader = regular ? vips_foreign_find_load(input.c_str()) : nullptr;
+    const bool regular = stat(input.file.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    const char* type = regular ? vips_foreign_find_load(input.file.c_str()) : nullptr;
     vips_error_clear();
-    return StemOf(input) + "-rain" + DefaultExtension(input, loader ? loader : "");
+    const char* loader = type ? vips_nickname_find(g_type_from_name(type)) : nullptr;
+    return StemOf(input.name) + line.suffix + DefaultExtension(input.name, loader ? loader : "");
 }
 
-std::string IsTheInput(const std::string& input) {
-    return "it is the input " + ShownName(input) + ", and an input is never overwritten";
+// `folders` ("a/b") below `base`, made where missing; the folder they name.
+bool MakeFolders(const std::string& base, const std::string& folders, std::string& made, std::string& problem) {
+    made = base;
+    size_t start = 0;
+    while (start < folders.size()) {
+        const size_t slash = std::min(folders.find('/', start), folders.size());
+        made = InFolder(made, folders.substr(start, slash - start));
+        if (mkdir(made.c_str(), 0777) != 0 && errno != EEXIST) {
+            problem = "cannot make the folder " + ShownName(made) + ": " + std::strerror(errno);
+            return false;
+        }
+        start = slash + 1;
+    }
+    return true;
 }
 
-// "a", "a and b", "a, b and c".
-std::string Listed(const std::vector<std::string>& items) {
-    std::string text;
-    for (size_t i = 0; i < items.size(); ++i)
-        text += (i == 0 ? "" : i + 1 == items.size() ? " and " : ", ") + items[i];
-    return text;
+// Whether --no-clobber keeps what is at `path`: a file, or a link, as cp -n
+// has it; anything else there is refused as without it.
+bool KeptThere(const std::string& path) {
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0 && (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode));
+}
+
+// An option of how results are encoded, given for none it applies to,
+// asks for something the command would not do: refused. (One that applies
+// to some of a batch's results is named on the others' lines.)
+bool EncodingOptionsApply(const CommandLine& line, const std::vector<Target>& targets, std::string& problem) {
+    bool quality = false, webp = false;
+    for (const Target& target : targets) {
+        quality = quality || TakesQuality(target.format, line.lossless);
+        webp = webp || target.format == OutputFormat::webp;
+    }
+    // What the results are instead: "; wet.png is PNG", "; none of the 3 results is one".
+    const auto instead = [&targets](bool lossless) {
+        if (targets.size() > 1) return "; none of the " + std::to_string(targets.size()) + " results is one";
+        const OutputFormat format = targets.front().format;
+        return "; " + ShownName(targets.front().path) + " is " +
+               (lossless && format == OutputFormat::webp ? "lossless " : "") + FormatName(format);
+    };
+    if (line.quality && !quality) problem = "--quality applies to JPEG and lossy WebP results" + instead(line.lossless);
+    else if (line.lossless && !webp) problem = "--lossless applies to WebP results" + instead(false);
+    return problem.empty();
 }
 
 // `shownTarget` as ShownName gives it.
@@ -76,113 +111,68 @@ bool CheckFolder(const std::string& folder, const std::string& shownTarget, std:
 }
 
 // Where the result of `input` goes and whether it can go there, but for
-// the other inputs and results. A problem after "cannot write PATH: ";
-// `global` when it is the whole command's (its folder).
-Target TargetOf(const CommandLine& line, const std::string& folder, const std::string& input, bool& global) {
-    Target target;
-    global = false;
-    target.path = line.output.empty() ? InFolder(folder, ResultName(input)) : line.output;
+// the other inputs and results: a problem after "cannot write PATH: " in
+// the target's `problem`, or `problem` when it is the whole command's (no
+// folder for the results, or one that is not writable). False then.
+bool TargetOf(const CommandLine& line, const std::string& folder, const Input& input, Target& target,
+              std::string& problem) {
+    std::string resultFolder = folder;
+    if (line.output.empty() && !MakeFolders(folder, input.folders, resultFolder, problem)) return false;
+    target.path = line.output.empty() ? InFolder(resultFolder, ResultName(input, line)) : line.output;
     const std::string shown = ShownName(target.path);
-    std::string& problem = target.problem;
     struct stat st;
     if (!line.output.empty() && stat(target.path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-        problem = "cannot write " + shown + ": it is a folder (-o names a file; " +
-                  "for results in a folder give --out-dir " + shown + ")";
-        return target;
+        target.problem = "cannot write " + shown + ": it is a folder (-o names a file; " +
+                         "for results in a folder give --out-dir " + shown + ")";
+        return true;
     }
     if (!FormatOfName(target.path, target.format)) {
         OutputFormat alone;
-        problem = FormatOfName("x" + NameOf(target.path), alone)
-                      ? "cannot write " + shown + ": " + ShownName(NameOf(target.path)) +
-                            " is an extension with no name before it"
-                      : "cannot write " + shown + ": it writes " + WritableExtensions() +
-                            ", chosen by the output's extension";
-        return target;
+        target.problem = FormatOfName("x" + NameOf(target.path), alone)
+                             ? "cannot write " + shown + ": " + ShownName(NameOf(target.path)) +
+                                   " is an extension with no name before it"
+                             : "cannot write " + shown + ": it writes " + WritableExtensions() +
+                                   ", chosen by the output's extension";
+        return true;
     }
-    if (!ResultFile(target.path, target.file, problem)) {
-        problem = "cannot write " + shown + ": " + problem;
-        return target;
+    target.kept = line.noClobber && KeptThere(target.path);
+    if (target.kept) {
+        target.file = target.path;
+        return true;
+    }
+    if (!ResultFile(target.path, target.file, target.problem)) {
+        target.problem = "cannot write " + shown + ": " + target.problem;
+        return true;
     }
     const std::string targetFolder = FolderOf(target.file);
-    if (!CheckFolder(targetFolder, shown, problem)) {
-        global = true;
-        return target;
-    }
+    if (!CheckFolder(targetFolder, shown, problem)) return false;
     const std::string name = NameOf(target.file);
     const size_t longest = LongestNameIn(targetFolder);
     if (name.size() > longest)
-        problem = "cannot write " + shown + ": its name is " + std::to_string(name.size()) +
-                  " bytes long, and the file system there takes at most " + std::to_string(longest);
-    return target;
-}
-
-// The results that would be the same file: the same name in one folder, or
-// names the folder's file system takes for one. Each such picture fails,
-// naming the others; so does a result the file system would write onto an
-// input of the command under another name (which device and inode do not
-// show where the file system makes up its inode numbers, as FUSE's FAT does).
-void FailSameFiles(const std::vector<std::string>& inputs, std::vector<Target>& targets) {
-    struct Entry {
-        std::string name;
-        size_t index;
-        bool input;
-    };
-    // folder -> its entries, results and inputs, by FoldedKey
-    std::map<Identity, std::map<std::string, std::vector<Entry>>> folders;
-    std::map<Identity, std::string> folderPaths;
-    for (size_t i = 0; i < targets.size(); ++i) {
-        Identity folder;
-        if (!targets[i].problem.empty() || !IdentityOf(FolderOf(targets[i].file), folder)) continue;
-        const std::string name = NameOf(targets[i].file);
-        folders[folder][FoldedKey(name)].push_back({name, i, false});
-        folderPaths.emplace(folder, FolderOf(targets[i].file));
-    }
-    for (size_t i = 0; i < inputs.size(); ++i) {
-        Identity folder;
-        if (!IdentityOf(FolderOf(inputs[i]), folder)) continue;
-        const auto there = folders.find(folder);
-        if (there == folders.end()) continue;
-        const std::string name = NameOf(inputs[i]);
-        const auto key = there->second.find(FoldedKey(name));
-        if (key != there->second.end()) key->second.push_back({name, i, true});
-    }
-    std::vector<std::vector<std::string>> alsoOf(targets.size());
-    std::vector<std::string> onInput(targets.size());
-    for (auto& folder : folders) {
-        FoldedNames names(folderPaths[folder.first]);
-        for (auto& key : folder.second) {
-            const std::vector<Entry>& entries = key.second;
-            for (const Entry& result : entries) {
-                if (result.input) continue;
-                for (const Entry& other : entries) {
-                    if (&other == &result || (other.input && other.name == result.name)) continue;
-                    const bool exact = other.name == result.name;
-                    if (!exact && !names.Same(result.name, other.name)) continue;
-                    if (other.input) {
-                        onInput[result.index] = inputs[other.index];
-                        continue;
-                    }
-                    alsoOf[result.index].push_back(
-                        exact ? ShownName(inputs[other.index])
-                              : ShownName(inputs[other.index]) + " (" + ShownName(targets[other.index].path) +
-                                    ", which the file system there takes for the same name)");
-                }
-            }
-        }
-    }
-    for (size_t i = 0; i < targets.size(); ++i) {
-        const std::string cannot = "cannot write " + ShownName(targets[i].path) + ": ";
-        if (!onInput[i].empty()) targets[i].problem = cannot + IsTheInput(onInput[i]);
-        else if (!alsoOf[i].empty()) targets[i].problem = cannot + "it is also the result of " + Listed(alsoOf[i]);
-    }
+        target.problem = "cannot write " + shown + ": its name is " + std::to_string(name.size()) +
+                         " bytes long, and the file system there takes at most " + std::to_string(longest);
+    return true;
 }
 
 }  // namespace
 
-bool PlanTargets(const CommandLine& line, const Places& places, std::vector<std::string>& inputs,
+bool PlanTargets(const CommandLine& line, const Places& places, std::vector<Input>& inputs,
                  std::vector<Target>& targets, std::vector<std::string>& leftOut, std::string& problem) {
     targets.clear();
     leftOut.clear();
+    if (line.output == standardStream) {
+        if (isatty(1)) {
+            problem = "-o - writes the picture to standard output, which is a terminal: "
+                      "send it to a file or a pipe";
+            return false;
+        }
+        Target target;
+        target.path = target.file = standardStream;
+        target.toStandardOutput = true;
+        FormatOfName("x" + line.format, target.format);
+        targets.assign(inputs.size(), target);
+        return true;
+    }
     const bool named = !line.output.empty();
     std::string folder;
     if (!line.outDir.empty()) {
@@ -208,32 +198,35 @@ bool PlanTargets(const CommandLine& line, const Places& places, std::vector<std:
     std::map<Identity, size_t> inputOf;
     for (size_t i = 0; i < inputs.size(); ++i) {
         Identity identity;
-        if (!IdentityOf(inputs[i], identity)) continue;
+        if (!IdentityOf(inputs[i].file, identity)) continue;
         const auto seen = inputOf.emplace(identity, i);
         if (!seen.second) {
-            const std::string& first = inputs[seen.first->second];
-            problem = first == inputs[i] ? ShownName(inputs[i]) + " is given twice"
-                                         : ShownName(inputs[i]) + " and " + ShownName(first) + " are the same file";
+            const std::string& first = inputs[seen.first->second].name;
+            const std::string& input = inputs[i].name;
+            problem = first == input ? ShownName(input) + " is given twice"
+                                     : ShownName(input) + " and " + ShownName(first) + " are the same file";
             return false;
         }
     }
 
-    // Each result, and the input it would be written onto, if any.
-    std::vector<Target> all;
+    // Each result, and the input it would be written onto, if any. One that
+    // would be its own input, or a problem of what -o names, is the command
+    // line's.
+    std::vector<Target> all(inputs.size());
     std::vector<long> onto(inputs.size(), -1);
     for (size_t i = 0; i < inputs.size(); ++i) {
-        bool global = false;
-        all.push_back(TargetOf(line, folder, inputs[i], global));
-        Target& target = all.back();
-        if (global || (named && !target.problem.empty())) {
+        Target& target = all[i];
+        if (!TargetOf(line, folder, inputs[i], target, problem)) return false;
+        if (named && !target.problem.empty()) {
             problem = target.problem;
             return false;
         }
         Identity identity;
         const auto input = IdentityOf(target.path, identity) ? inputOf.find(identity) : inputOf.end();
         if (input == inputOf.end()) continue;
-        if (named) {
-            problem = "cannot write " + ShownName(target.path) + ": " + IsTheInput(inputs[input->second]);
+        if (named || input->second == i) {
+            problem = "cannot write " + ShownName(target.path) + ": " + IsTheInput(inputs[input->second].name) +
+                      (!named && line.suffix.empty() ? " (--suffix '' keeps its name: give another --out-dir)" : "");
             return false;
         }
         onto[i] = long(input->second);
@@ -247,10 +240,11 @@ bool PlanTargets(const CommandLine& line, const Places& places, std::vector<std:
         if (onto[j] < 0 || !all[j].problem.empty() || all[j].file != all[j].path) continue;
         const size_t i = size_t(onto[j]);
         Identity inputFolder, targetFolder;
-        if (NameOf(inputs[i]) == NameOf(all[j].path) && IdentityOf(FolderOf(inputs[i]), inputFolder) &&
+        if (NameOf(inputs[i].file) == NameOf(all[j].path) && IdentityOf(FolderOf(inputs[i].file), inputFolder) &&
             IdentityOf(FolderOf(all[j].path), targetFolder) && inputFolder == targetFolder)
             resultOf[i] = long(j);
     }
+    // Names only grow along a chain, so it never comes back to where it began.
     std::vector<int> kept(inputs.size(), -1);  // -1 not known yet
     const std::function<bool(size_t)> keeps = [&](size_t i) {
         if (kept[i] < 0) kept[i] = resultOf[i] < 0 || !keeps(size_t(resultOf[i]));
@@ -260,21 +254,21 @@ bool PlanTargets(const CommandLine& line, const Places& places, std::vector<std:
         if (onto[j] < 0 || !all[j].problem.empty()) continue;
         const size_t i = size_t(onto[j]);
         if (!(resultOf[i] == long(j) && !keeps(i)))
-            all[j].problem = "cannot write " + ShownName(all[j].path) + ": " + IsTheInput(inputs[i]);
+            all[j].problem = "cannot write " + ShownName(all[j].path) + ": " + IsTheInput(inputs[i].name);
     }
 
-    std::vector<std::string> stay;
+    std::vector<Input> stay;
     for (size_t i = 0; i < inputs.size(); ++i) {
         if (keeps(i)) {
             stay.push_back(inputs[i]);
             targets.push_back(all[i]);
         } else {
-            leftOut.push_back(inputs[i]);
+            leftOut.push_back(inputs[i].name);
         }
     }
     inputs = stay;
     FailSameFiles(inputs, targets);
-    return true;
+    return EncodingOptionsApply(line, targets, problem);
 }
 
 }  // namespace frontend

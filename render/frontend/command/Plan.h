@@ -7,8 +7,8 @@
 // file system, and what is already there may be replaced
 // (ExistingResult.h).
 //
-// A problem of the command line (a folder that is not there, what -o names)
-// refuses the command; a problem of one result made from its input's name
+// A problem of the command line (a folder that is not there, what -o names,
+// a result that would be its own input) refuses the command; a problem of one result made from its input's name
 // fails that picture alone, and every picture with a result that would be
 // the same file fails so. An input that is the very file another input's
 // result is written to is a result of an earlier run: it is left out, and
@@ -17,22 +17,26 @@
 #include <vector>
 
 #include "render/frontend/command/CommandLine.h"
+#include "render/frontend/command/Inputs.h"
 #include "render/frontend/picture/OutputFormat.h"
 #include "render/frontend/wine/Places.h"
 
 namespace frontend {
 
 struct Target {
-    std::string path;  // as the user gave it, or the default one
+    std::string path;  // as the user gave it, or the default one; "-" for standard output
     std::string file;  // where it is written: `path`, or the file a symbolic link there leads to
     OutputFormat format;
+    bool toStandardOutput = false;  // -o -
+    bool kept = false;              // --no-clobber, and a file is there already: the picture is skipped
     std::string problem;  // why it cannot be written, found before any work: its picture fails with it
 };
 
-// `inputs` loses those left out (listed in `leftOut`); `targets` gets one
-// for each that stays. False, with `problem`, when the command line cannot
-// be run.
-bool PlanTargets(const CommandLine& line, const Places& places, std::vector<std::string>& inputs,
+// Makes the folders that results keep of their inputs (--recursive) below
+// the results' folder. `inputs` loses those left out (their names listed in
+// `leftOut`); `targets` gets one for each that stays. False, with
+// `problem`, when the command line cannot be run.
+bool PlanTargets(const CommandLine& line, const Places& places, std::vector<Input>& inputs,
                  std::vector<Target>& targets, std::vector<std::string>& leftOut, std::string& problem);
 
 }  // namespace frontend

@@ -27,6 +27,9 @@ void Note(const std::string& text);
 // when a picture failed).
 void SetQuiet(bool quiet);
 
+// From now on every line goes to stderr: standard output carries a result.
+void KeepStandardOutputForResult();
+
 class Report {
 public:
     // `inputs` as the user gave them; the k-th is picture k.
@@ -40,6 +43,10 @@ public:
     // signal comes between the two.
     bool Written(int index, const std::function<bool()>& commit, const std::string& text);
     void Failed(int index, const std::string& input, const std::string& cause);
+    // Picture `index` is skipped, its result `target` being there already
+    // (--no-clobber): counted in the summary, and said when it is the only
+    // picture.
+    void Kept(int index, const std::string& input, const std::string& target);
     // Ends a batch; with `endCause`, why the batch ended early, it also
     // lists the pictures not written.
     void Summary(const std::string& endCause = {});
@@ -51,8 +58,8 @@ private:
     std::string SummaryLine(const std::string& stopCause) const;
 
     std::vector<std::string> inputs_;
-    std::vector<char> state_;  // per picture: 0 not done, 'w' written, 'f' failed
-    int written_ = 0, failed_ = 0;
+    std::vector<char> state_;  // per picture: 0 not done, 'w' written, 'f' failed, 'k' kept
+    int written_ = 0, failed_ = 0, kept_ = 0;
 };
 
 // For the signal handler's thread: closes the output for good; nothing is

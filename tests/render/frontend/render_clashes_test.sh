@@ -70,17 +70,24 @@ cp again/a-rain.png first-a-rain.png
 (cd again && "$frontend" --out-dir . ./*.png >../second 2>&1)
 status=$?
 [ "$status" = 0 ] || fail "again: exit $status ($(cat second))"
-[ "$(head -1 second)" = "$program: left out, as the results of other inputs, which this command writes anew: ./a-rain.png ./b-rain.png" ] ||
+[ "$(head -1 second)" = "$program: left out, being the results of other inputs: ./a-rain.png ./b-rain.png" ] ||
   fail "again: said '$(head -1 second)'"
 [ "$(tail -n +2 second)" = "$(cat first)" ] ||
   fail "again: the second run said '$(cat second)', the first '$(cat first)'"
 [ "$(ls -A again | tr '\n' ' ')" = "a-rain.png a.png b-rain.png b.png " ] || fail "again: the folder holds $(ls -A again)"
 identical again/a-rain.png first-a-rain.png || fail "again: a-rain.png is not what the first run wrote"
+# With --no-clobber the first run's results stay, and are not rendered either.
+(cd again && "$frontend" --no-clobber --out-dir . ./*.png >../kept 2>&1)
+status=$?
+[ "$status" = 0 ] || fail "again, --no-clobber: exit $status ($(cat kept))"
+[ "$(cat kept)" = "$program: left out, being the results of other inputs: ./a-rain.png ./b-rain.png
+0 of 2 pictures written; 2 kept, there already" ] || fail "again, --no-clobber: said '$(cat kept)'"
+identical again/a-rain.png first-a-rain.png || fail "again, --no-clobber: a-rain.png changed"
 cp pic.png again/a-rain-rain.png
 (cd again && "$frontend" --out-dir . a.png a-rain.png a-rain-rain.png >../third 2>&1)
 status=$?
 [ "$status" = 0 ] || fail "a chain of results: exit $status ($(cat third))"
-[ "$(head -1 third)" = "$program: left out, as the results of other inputs, which this command writes anew: a-rain.png" ] ||
+[ "$(head -1 third)" = "$program: left out, being the results of other inputs: a-rain.png" ] ||
   fail "a chain of results: said '$(head -1 third)'"
 [ -f again/a-rain-rain-rain.png ] || fail "a chain of results: a-rain-rain.png was not rendered ($(ls again))"
 

@@ -43,6 +43,7 @@ longest=$(getconf NAME_MAX .)
 long=$(printf 'n%.0s' $(seq $((longest - 3)))).png
 grows=$(printf 'd%.0s' $(seq $((longest - 8))))
 cp rgb.png "$grows.png"
+printf 'rgb.png\nphoto.jpg\n' >two.list
 find . -type f ! -name wine-spy ! -name before.md5 -print0 | xargs -0 md5sum >before.md5
 
 # name | arguments | exit status | what stderr says
@@ -56,7 +57,7 @@ cases=(
   "truncated WebP|cut.webp|1|cut.webp: is truncated: the file ends before the picture does"
   "five planes|five.tif|1|five.tif: has 5 planes; the plug-in renders 1 to 4 (gray, gray and alpha, RGB, RGBA)"
   "too large for 32 bits|huge.ppm|1|huge.ppm: is 20000 x 15000 pixels (300.0 megapixels) with 3 planes: too large for the 32-bit plug-in, which takes at most 268 megapixels at 3 planes"
-  "unwritable extension|-o wet.bmp rgb.png|2|cannot write wet.bmp: it writes .png, .jpg, .jpeg, .tif, .tiff and .webp, chosen by the output's extension"
+  "unwritable extension|-o wet.bmp rgb.png|2|cannot write wet.bmp: it writes .png, .jpg, .jpeg, .jpe, .jfif, .tif, .tiff and .webp, chosen by the output's extension"
   "no extension|-o wet rgb.png|2|cannot write wet: it writes .png, .jpg"
   "no folder for -o|-o nowhere/wet.png rgb.png|2|cannot write nowhere/wet.png: no folder nowhere"
   "output is a folder|-o folder rgb.png|2|cannot write folder: it is a folder (-o names a file; for results in a folder give --out-dir folder)"
@@ -77,6 +78,10 @@ cases=(
   "size in letters|--size abc rgb.png|2|--size takes a whole number from 1 to 100"
   "amount without its number|rgb.png --amount|2|--amount takes a whole number from 1 to 100"
   "quality 0|--quality 0 -o wet.jpg rgb.png|2|--quality takes a whole number from 1 to 100"
+  "quality for a PNG|--quality 50 -o wet.png rgb.png|2|--quality applies to JPEG and lossy WebP results; wet.png is PNG"
+  "quality for a lossless WebP|--quality 50 --lossless -o wet.webp rgb.png|2|--quality applies to JPEG and lossy WebP results; wet.webp is lossless WebP"
+  "quality for none of a batch|--quality 50 --out-dir folder rgb.png five.tif|2|--quality applies to JPEG and lossy WebP results; none of the 2 results is one"
+  "lossless for a JPEG|--lossless -o wet.jpg rgb.png|2|--lossless applies to WebP results; wet.jpg is JPEG"
   "values with --interactive|--interactive --size 5 rgb.png|2|give no --amount or --size with it"
   "pattern 0|--pattern 0 rgb.png|2|--pattern takes a whole number from 1 to 1000000000, or each"
   "pattern past the largest|--pattern 1000000001 rgb.png|2|--pattern takes a whole number from 1 to 1000000000, or each"
@@ -101,6 +106,27 @@ cases=(
   "a link that leads nowhere as input|dangling.png|1|dangling.png: is a symbolic link to nowhere/wet.png, which is not there"
   "a result's name too long|-o $long rgb.png|2|cannot write $long: its name is $((longest + 1)) bytes long, and the file system there takes at most $longest"
   "a default result's name too long|$grows.png|1|/$grows-rain.png: its name is $((longest + 1)) bytes long"
+  "a list that is not there|--files-from missing.list|2|--files-from missing.list: cannot be read: No such file or directory"
+  "a folder for a list|--files-from folder|2|--files-from folder: cannot be read: Is a directory"
+  "--files-from given twice|--files-from two.list --files-from two.list|2|--files-from is given twice"
+  "--files-from without its list|--files-from --null|2|--files-from takes a file that lists the inputs"
+  "--null without a list|--null rgb.png|2|--null says how the list of --files-from is separated"
+  "-o for a list of two|-o wet.png --files-from two.list|2|-o names the result of one input; for 2 inputs give --out-dir DIR"
+  "-o for a list and an argument|-o wet.png --files-from two.list photo.webp|2|-o names the result of one input; for 3 inputs"
+  "a suffix with a folder in it|--suffix sub/x rgb.png|2|--suffix takes what a result's name adds to its input's"
+  "--suffix with -o|--suffix -wet -o wet.png rgb.png|2|--suffix names results in a folder; -o names the one result itself"
+  "no suffix onto the input|--suffix= --out-dir . rgb.png|2|cannot write ./rgb.png: it is the input rgb.png, and an input is never overwritten (--suffix '' keeps its name: give another --out-dir)"
+  "no suffix onto the input from its folder|--suffix= --out-dir sub sub/rgb.png|2|cannot write sub/rgb.png: it is the input sub/rgb.png"
+  "a format it does not write|--format bmp rgb.png|2|--format takes an extension the command writes: .png, .jpg, .jpeg, .jpe, .jfif, .tif, .tiff and .webp"
+  "a format with two dots|--format .tar.png rgb.png|2|--format takes an extension the command writes"
+  "--format with -o|--format png -o wet.png rgb.png|2|-o OUT's extension picks the format; --format is for -o - and results in a folder"
+  "standard output without a format|-o - rgb.png|2|-o - writes the result to standard output: say its format with --format"
+  "standard input among other inputs|--out-dir folder - rgb.png|2|- (standard input) is the one input when given"
+  "standard input with a list|--out-dir folder --files-from two.list -|2|- (standard input) is the one input when given"
+  "standard input with no -o|-|2|the picture on standard input has no name to name its result by: give -o OUT"
+  "--recursive with -o|--recursive -o wet.png sub|2|--recursive keeps the inputs' folders under the results' folder; give --out-dir DIR, not -o"
+  "--recursive with a name that leads up|--recursive --out-dir folder sub/../rgb.png|2|--recursive keeps an input's folders under the results' folder, and sub/../rgb.png leads up out of them (..)"
+  "-n taken for a value|--out-dir -n rgb.png|2|--out-dir takes a folder"
 )
 for c in "${cases[@]}"; do
   IFS='|' read -r name args code message <<<"$c"
