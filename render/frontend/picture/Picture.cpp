@@ -17,7 +17,9 @@
 #include "render/frontend/picture/LibraryTurns.h"
 #include "render/frontend/picture/PictureFile.h"
 #include "render/frontend/picture/ResultMetadata.h"
+#include "render/frontend/picture/ResultXmp.h"
 #include "render/frontend/picture/StreamedRows.h"
+#include "render/frontend/picture/WebpExifHeader.h"
 #include "render/frontend/report/PictureLine.h"
 
 namespace frontend {
@@ -27,10 +29,20 @@ using vips::VImage;
 
 namespace {
 
+// EXIF's orientation or, where EXIF gives none, the XMP packet's
+// tiff:Orientation, which then stands for it (as the Metadata Working
+// Group's guidelines have readers take it, and viewers that honour it do):
+// either is applied, so that the drops fall on the upright picture.
 int OrientationOf(const VImage& image) {
-    if (!image.get_typeof(VIPS_META_ORIENTATION)) return 1;
-    const int o = image.get_int(VIPS_META_ORIENTATION);
-    return o >= 1 && o <= 8 ? o : 1;
+    if (image.get_typeof(VIPS_META_ORIENTATION)) {
+        const int o = image.get_int(VIPS_META_ORIENTATION);
+        return o >= 1 && o <= 8 ? o : 1;
+    }
+    if (!image.get_typeof(VIPS_META_XMP_NAME)) return 1;
+    size_t length = 0;
+    const auto* bytes = static_cast<const uint8_t*>(image.get_blob(VIPS_META_XMP_NAME, &length));
+    const int o = XmpOrientation(std::vector<uint8_t>(bytes, bytes + length));
+    return o ? o : 1;
 }
 
 const char* DepthOf(VipsBandFormat format) {
@@ -141,6 +153,11 @@ VImage UprightPicture(const std::string& path, const std::string& loader, std::s
     const int orientation = OrientationOf(image);
     // Turning and flipping top to bottom read the rows out of order.
     if (orientation >= 3) image = Open(path, loader, VIPS_ACCESS_RANDOM);
+    if (orientation != 1 && !image.get_typeof(VIPS_META_ORIENTATION)) {
+        // The XMP's: autorot reads the field EXIF's would be in.
+        image = image.copy();
+        image.set(VIPS_META_ORIENTATION, orientation);
+    }
     if (orientation != 1) image = image.autorot();
     depth = DepthOf(image.format());
     conversion = ConversionOf(image);
@@ -273,6 +290,7 @@ bool DecodePicture(const std::string& path, const PixelsTo& to, Metadata& metada
             CopyBlob(upright, VIPS_META_EXIF_NAME, metadata.exif);
             CopyBlob(upright, VIPS_META_XMP_NAME, metadata.xmp);
             CopyBlob(upright, VIPS_META_IPTC_NAME, metadata.iptc);
+            metadata.pngText = PngTextOf(upright);
             metadata.losslessWebp = loader.compare(0, 8, "webpload") == 0 && IsLosslessWebp(path);
             metadata.xres = upright.xres();
             metadata.yres = upright.yres();
@@ -312,8 +330,11 @@ bool WritePicture(const ArrivingPixels& pixels, const Metadata& input, const Enc
         AddNote(notes, std::string("--quality does not apply to ") + (lossless ? "a lossless " : "") + FormatName(format));
     if (encoding.lossless && format != OutputFormat::webp)
         AddNote(notes, std::string("--lossless does not apply to ") + FormatName(format));
+    if (format != OutputFormat::png && !input.pngText.empty())
+        AddNote(notes, "its PNG text (" + KeywordsOf(input.pngText) + ") left out (" + FormatName(format) +
+                           " holds no PNG text)");
     const LibraryTurns::Shared turn;
-    FileTarget file(fd, format == OutputFormat::png);
+    FileTarget file(fd, format == OutputFormat::png, PngTextChunks(input.pngText));
     try {
         VImage image = ImageOfArrivingRows(pixels);
         const int planes = pixels.Planes();
@@ -328,8 +349,13 @@ bool WritePicture(const ArrivingPixels& pixels, const Metadata& input, const Enc
         SetBlob(image, VIPS_META_XMP_NAME, metadata.xmp);
         // libvips writes IPTC well into JPEG alone: its PNG and WebP writers
         // leave it out, and its TIFF writer pads the record with bytes that
-        // readers take for a broken tag.
+        // readers take for a broken tag. Nor does it write an EXIF block
+        // into a TIFF. What is left out is named on the line.
         if (format == OutputFormat::jpeg) SetBlob(image, VIPS_META_IPTC_NAME, metadata.iptc);
+        else if (!metadata.iptc.empty())
+            AddNote(notes, std::string("its IPTC record left out (none is written into ") + FormatName(format) + ")");
+        if (format == OutputFormat::tiff && !metadata.exif.empty())
+            AddNote(notes, "its EXIF block left out (none is written into TIFF)");
         // Upright now, so every orientation tag written says so.
         image.set(VIPS_META_ORIENTATION, 1);
 
@@ -353,6 +379,7 @@ bool WritePicture(const ArrivingPixels& pixels, const Metadata& input, const Enc
                 break;
         }
         if (input.stripped && !RemoveExifBlock(fd, format, problem)) return false;
+        if (format == OutputFormat::webp && !input.stripped && !MendWebpExifHeader(fd, problem)) return false;
     } catch (const VError& e) {
         // The system's words when the file would take no more; libvips'
         // own otherwise.

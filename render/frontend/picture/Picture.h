@@ -10,6 +10,7 @@
 
 #include "render/frontend/picture/ArrivingPixels.h"
 #include "render/frontend/picture/OutputFormat.h"
+#include "render/frontend/picture/PngText.h"
 
 namespace frontend {
 
@@ -26,6 +27,7 @@ struct PictureHeader {
 struct Metadata {
     std::vector<uint8_t> icc, exif, xmp;
     std::vector<uint8_t> iptc;  // a JPEG's IPTC record (keywords, caption, credit), written into JPEG only
+    std::vector<PngText> pngText;  // a PNG's text chunks, written into PNG only
     double xres = 0, yres = 0;  // pixels per millimetre, 0 when not known
     bool stripped = false;      // no EXIF block at all, not even one libvips would make up
     bool losslessWebp = false;  // the input is a WebP stored lossless: so is a WebP result
