@@ -116,9 +116,14 @@ bool CheckFolder(const std::string& folder, const std::string& shownTarget, std:
 // folder for the results, or one that is not writable). False then.
 bool TargetOf(const CommandLine& line, const std::string& folder, const Input& input, Target& target,
               std::string& problem) {
+    // Without a folder given, each result goes beside its input.
     std::string resultFolder = folder;
-    if (line.output.empty() && !MakeFolders(folder, input.folders, resultFolder, problem)) return false;
-    target.path = line.output.empty() ? InFolder(resultFolder, ResultName(input, line)) : line.output;
+    if (line.output.empty() && !folder.empty() && !MakeFolders(folder, input.folders, resultFolder, problem))
+        return false;
+    target.path = !line.output.empty()                        ? line.output
+                  : !folder.empty()                           ? InFolder(resultFolder, ResultName(input, line))
+                  : input.name.find('/') == std::string::npos ? ResultName(input, line)
+                                                              : InFolder(FolderOf(input.name), ResultName(input, line));
     const std::string shown = ShownName(target.path);
     struct stat st;
     if (!line.output.empty() && stat(target.path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
@@ -187,12 +192,20 @@ bool PlanTargets(const CommandLine& line, const Places& places, std::vector<Inpu
             problem = "--out-dir " + ShownName(folder) + ": is a file, not a folder";
             return false;
         }
-    } else if (!named) {
-        folder = places.outDir;
+    } else if (const bool sample = line.inputs.empty() && line.filesFrom.empty();
+               line.output.empty() && (sample || !places.outDir.empty())) {
+        // The bundled sample's result goes to a folder of its own, made for it.
+        folder = sample ? places.sampleResults : places.outDir;
         if (mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) {
             problem = "cannot make the folder " + ShownName(folder) + ": " + std::strerror(errno);
             return false;
         }
+    }
+
+    if (line.recursive && folder.empty() && line.output.empty()) {
+        // Beside their inputs, the results would be walked as inputs next time.
+        problem = "--recursive puts the results below the folder --out-dir names; give one";
+        return false;
     }
 
     std::map<Identity, size_t> inputOf;
