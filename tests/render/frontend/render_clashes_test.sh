@@ -76,6 +76,12 @@ status=$?
   fail "again: the second run said '$(cat second)', the first '$(cat first)'"
 [ "$(ls -A again | tr '\n' ' ')" = "a-rain.png a.png b-rain.png b.png " ] || fail "again: the folder holds $(ls -A again)"
 identical again/a-rain.png first-a-rain.png || fail "again: a-rain.png is not what the first run wrote"
+# The same with the results beside their inputs, where they go by default.
+(cd again && env -u OMBREL_OUT_DIR "$frontend" ./*.png >../beside 2>&1)
+status=$?
+[ "$status" = 0 ] && [ "$(head -1 beside)" = "$program: left out, being the results of other inputs: ./a-rain.png ./b-rain.png" ] ||
+  fail "again, beside the inputs: exit $status, said '$(cat beside)'"
+[ "$(ls -A again | tr '\n' ' ')" = "a-rain.png a.png b-rain.png b.png " ] || fail "again, beside the inputs: the folder holds $(ls -A again)"
 # With --no-clobber the first run's results stay, and are not rendered either.
 (cd again && "$frontend" --no-clobber --out-dir . ./*.png >../kept 2>&1)
 status=$?
