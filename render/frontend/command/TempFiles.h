@@ -53,6 +53,7 @@ private:
     bool evicted_ = false;
     std::vector<unsigned char> bytes_;  // what it held, when evicted
     int lock_ = -1;  // holds the file's lock until it is renamed or removed
+    int faultSlot_ = -1;  // its place in the table a fault's handler reads
 };
 
 // A hidden folder of the command's own, ".NAME.ombrel-XXXXXX" inside
@@ -84,5 +85,10 @@ void RemoveAbandonedTempFiles(const std::vector<std::string>& targets);
 // folder; for the signal handler's thread: it keeps the registry locked, so
 // no commit can follow.
 void RemoveAllTempFilesForExit();
+
+// The same for the handler of a fault (SIGSEGV, SIGABRT, ...), which may
+// interrupt any thread anywhere, also inside the registry: it calls no
+// function but unlink and reads a table of the paths kept for it alone.
+void RemoveTempFilesAfterFault();
 
 }  // namespace frontend

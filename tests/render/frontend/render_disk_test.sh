@@ -80,7 +80,7 @@ for jobs in 1 4 4 4; do
     touch release
   else
     for _ in $(seq 400); do
-      [ "$(grep -c '  result whole ' err 2>/dev/null)" -ge 6 ] && break
+      [ "$(grep -c '  result ready ' err 2>/dev/null)" -ge 6 ] && break
       sleep 0.05
     done
     touch release
