@@ -14,6 +14,7 @@ struct Job {
     std::string file;   // what is read: `input`, or standard input's copy
     Target target;
     PictureHeader header;
+    std::string refused;  // why it fails, found before any work: said in its turn, not rendered
 };
 
 }  // namespace frontend

@@ -11,6 +11,7 @@
 //                   then waits to be stopped
 //   fail-code       greets, answers each job with FAIL and the plug-in's -108
 //   exit-after-all  like echo, but exits 5 once every job is answered
+//   slow            like echo, but answers each job 3.5 s after its pixels
 //   one-dies        like echo, but the first fake of the command whose second
 //                   job comes (the one to make the folder FAKE_SERVER_MARK then)
 //                   exits 9 there
@@ -149,6 +150,7 @@ int main() {
             sleep(60);
             return 0;
         }
+        if (mode == "slow") usleep(3500000);
         Done(job, job.amount ? job.amount : 40, job.size ? job.size : 20, pixels);
     }
     return mode == "exit-after-all" ? 5 : 0;
