@@ -104,6 +104,7 @@ void ServerLink::DrainErrors() {
         }
         if (got == 0 || (p[1].revents & POLLIN)) {
             keep(line);
+            drained_ = true;
             return;
         }
     }
@@ -146,8 +147,9 @@ bool ServerLink::Write(const void* from, size_t bytes) {
 }
 
 std::string ServerLink::WhyStopped() {
-    // The server's exit is noticed a moment after its pipes break.
-    for (int i = 0; i < 200 && status_ < 0; ++i) usleep(10000);
+    // The server's exit is noticed a moment after its pipes break, and its
+    // last words are read a moment after its exit.
+    for (int i = 0; i < 200 && (status_ < 0 || !drained_); ++i) usleep(10000);
     std::string why = "the render server stopped";
     const int status = status_;
     if (status >= 0) why += " (exit status " + std::to_string(status) + ")";
