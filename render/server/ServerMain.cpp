@@ -88,7 +88,9 @@ int Serve(Channel& channel, bool smallPictures) {
         const rp::JobHeader& job = request.header;
         render::TraceJob(jobNumber);
         render::RenderJob renderJob(job);
-        renderJob.ReachPattern();
+        const bool picked = (job.flags & rp::pickedPatternFlag) != 0;
+        if (picked) renderJob.PrepareForPick();
+        else renderJob.ReachPattern();
         const bool held = renderJob.HoldPicture();
         const render::ReadResult pixelsRead = held ? render::ReadExactly(channel.in, renderJob.Pixels(), renderJob.Bytes())
                                                    : render::Skip(channel.in, renderJob.Bytes());
@@ -96,7 +98,7 @@ int Serve(Channel& channel, bool smallPictures) {
             channel.SendFail(0, "the job's pixels broke off");
             return 1;
         }
-        const rp::Verdict verdict = rp::ReadVerdict(read);
+        const rp::Verdict verdict = rp::ReadVerdict(read, job);
         if (verdict.kind == rp::Verdict::broken) {
             channel.SendFail(0, verdict.problem);
             return 1;
@@ -111,10 +113,18 @@ int Serve(Channel& channel, bool smallPictures) {
             continue;
         }
 
+        if (picked) renderJob.ReachPicked(verdict.pick);
         const render::JobOutcome outcome = renderJob.Render();
         const bool sent = outcome.done ? channel.Send(rp::doneTag, outcome.header, renderJob.Pixels(), renderJob.Bytes())
                                        : channel.SendFail(outcome.resultCode, outcome.message);
         if (!sent) return 1;  // the front end is gone
+        if (outcome.done && (job.flags & rp::dropsWantedFlag) != 0) {
+            const auto sendDrops = [&channel](const rp::DropRecord* drops, size_t count) {
+                const rp::DropsHeader header{static_cast<uint32_t>(count)};
+                return channel.Send(rp::dropsTag, header, drops, count * sizeof *drops);
+            };
+            if (!renderJob.ForEachCoveringDrop(outcome, sendDrops) || !sendDrops(nullptr, 0)) return 1;
+        }
     }
 }
 
