@@ -15,6 +15,7 @@
 #include "render/frontend/picture/LibraryTurns.h"
 #include "render/frontend/picture/ResultMetadata.h"
 #include "render/frontend/command/ServerMessages.h"
+#include "render/frontend/report/PictureLine.h"
 #include "render/frontend/report/ShownName.h"
 #include "render/frontend/command/TempFiles.h"
 #include "render/frontend/report/Trace.h"
@@ -196,7 +197,7 @@ void SendAll(Shared& shared, ServerLink& link, Greeting& greeting, SentQueue& qu
             return true;
         };
         to.rows = [&sender](const uint8_t* rows, size_t bytes) { return sender.Rows(rows, bytes); };
-        const bool decoded = DecodePicture(job.input, to, sent.metadata, sent.notes, decodeProblem) &&
+        const bool decoded = DecodePicture(job.file, to, sent.metadata, sent.notes, decodeProblem) &&
                              decodeProblem.empty();
         if (line.strip) sent.metadata = StrippedMetadata(sent.metadata);
         Trace("decoded", job.index);
@@ -215,17 +216,9 @@ void SendAll(Shared& shared, ServerLink& link, Greeting& greeting, SentQueue& qu
     }
 }
 
-std::string Milliseconds(double ms) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1f ms", ms);
-    return text;
-}
-
-// Past the first pattern, which one and what reaching it took.
-std::string PatternNote(const CommandLine& line, int index, const rp::DoneHeader& done) {
-    const uint32_t pattern = PatternOf(line, index);
-    if (pattern <= 1) return "";
-    return ", pattern " + std::to_string(pattern) + " (reached in " + Milliseconds(done.patternMilliseconds) + ")";
+Placing PlacingOf(const Target& target, const CommandLine& line) {
+    if (target.toStandardOutput) return Placing::standardOutput;
+    return line.noClobber ? Placing::keepExisting : Placing::replace;
 }
 
 // Reads the server's answer to one job and writes its result beside its
@@ -268,7 +261,7 @@ bool Receive(const Sent& sent, ServerLink& link, Shared& shared, bool& linkUp) {
     const auto encode = [&] {
         problem.clear();
         notes = sent.notes;
-        temp = std::make_shared<TempFile>(job.target.file, problem);
+        temp = std::make_shared<TempFile>(job.target.file, problem, PlacingOf(job.target, line));
         if (temp->Opened()) Trace("writing", job.index);
         return temp->Opened() && WritePicture(pixels, sent.metadata, job.target.format, line.quality,
                                               temp->Descriptor(), notes, problem);
@@ -290,20 +283,29 @@ bool Receive(const Sent& sent, ServerLink& link, Shared& shared, bool& linkUp) {
         encoded = encode();
     }
     if (!encoded) return failed("cannot write " + ShownName(job.target.path) + ": " + problem);
-    const int planes = int(done.planes);
-    const std::string said = ShownName(job.input) + " -> " + ShownName(job.target.path) + ": " +
-                             std::to_string(done.width) + " x " + std::to_string(done.height) + " pixels, " +
-                             std::to_string(planes) + " plane" + (planes == 1 ? "" : "s") + "; amount " +
-                             std::to_string(done.amount) + ", size " + std::to_string(done.size) +
-                             PatternNote(line, job.index, done) + "; Start took " +
-                             Milliseconds(done.startMilliseconds) + ", " + Milliseconds(done.renderMilliseconds) +
-                             " of it rendering" + notes;
+    WrittenPicture written;
+    written.input = job.input;
+    written.output = job.target.path;
+    written.width = done.width;
+    written.height = done.height;
+    written.planes = done.planes;
+    written.amount = done.amount;
+    written.size = done.size;
+    written.pattern = PatternOf(line, job.index);
+    written.patternMilliseconds = done.patternMilliseconds;
+    written.startMilliseconds = done.startMilliseconds;
+    written.renderMilliseconds = done.renderMilliseconds;
+    written.notes = notes;
+    const std::string said = PictureLine(written, line.verbose);
     Report& report = shared.report;
     // Put in place with its line, in its turn.
     shared.order.Say(sent.position, [&job, &report, temp, said] {
         std::string why;
         if (!report.Written(job.index, [&] { return temp->Commit(why); }, said)) {
-            report.Failed(job.index, job.input, "cannot write " + ShownName(job.target.path) + ": " + why);
+            if (temp->FoundThere())
+                report.Kept(job.index, job.input, job.target.path);
+            else
+                report.Failed(job.index, job.input, "cannot write " + ShownName(job.target.path) + ": " + why);
             return;
         }
         Trace("result written", job.index);

@@ -18,7 +18,8 @@ namespace frontend {
 
 struct Job {
     int index = 0;      // 1-based, in the order given
-    std::string input;  // as the user gave it
+    std::string input;  // as the user gave it, listed or found
+    std::string file;   // what is read: `input`, or standard input's copy
     Target target;
     PictureHeader header;
 };

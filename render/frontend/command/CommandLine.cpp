@@ -1,8 +1,10 @@
 #include "render/frontend/command/CommandLine.h"
 
+#include <algorithm>
 #include <set>
 
 #include "render/frontend/command/Options.h"
+#include "render/frontend/picture/OutputFormat.h"
 
 namespace frontend {
 
@@ -86,16 +88,54 @@ bool ParseCommandLine(int argc, char** argv, CommandLine& line, std::string& pro
         problem = "--interactive shows one picture's dialog at a time; give no --jobs above 1 with it";
         return false;
     }
+    if (line.quiet && line.verbose) {
+        problem = "give --quiet or --verbose, not both";
+        return false;
+    }
     if (!line.output.empty() && !line.outDir.empty()) {
         problem = "give -o for one input or --out-dir for any number, not both";
         return false;
     }
     if (!line.output.empty() && line.inputs.size() > 1) {
-        problem = "-o names the result of one input; for " + std::to_string(line.inputs.size()) +
-                  " inputs give --out-dir DIR";
+        problem = OneResultOnly(line.inputs.size());
+        return false;
+    }
+    const bool toStandardOutput = line.output == standardStream;
+    if (!line.output.empty() && line.recursive) {
+        problem = "--recursive keeps the inputs' folders under the results' folder; give --out-dir DIR, not -o";
+        return false;
+    }
+    if (!line.output.empty() && line.suffix != defaultSuffix) {
+        problem = "--suffix names results in a folder; -o names the one result itself";
+        return false;
+    }
+    if (toStandardOutput && line.format.empty()) {
+        problem = "-o - writes the result to standard output: say its format with --format (" +
+                  std::string(WritableExtensions()) + ", the dot may be left out)";
+        return false;
+    }
+    if (!line.output.empty() && !toStandardOutput && !line.format.empty()) {
+        problem = "-o OUT's extension picks the format; --format is for -o - and results in a folder";
+        return false;
+    }
+    if (line.nullSeparated && line.filesFrom.empty()) {
+        problem = "--null says how the list of --files-from is separated; give --files-from with it";
+        return false;
+    }
+    const bool standardInput = std::find(line.inputs.begin(), line.inputs.end(), standardStream) != line.inputs.end();
+    if (standardInput && (line.inputs.size() > 1 || !line.filesFrom.empty())) {
+        problem = "- (standard input) is the one input when given; give no other inputs or --files-from with it";
+        return false;
+    }
+    if (standardInput && line.output.empty()) {
+        problem = "the picture on standard input has no name to name its result by: give -o OUT (or -o - --format EXT)";
         return false;
     }
     return true;
+}
+
+std::string OneResultOnly(size_t inputs) {
+    return "-o names the result of one input; for " + std::to_string(inputs) + " inputs give --out-dir DIR";
 }
 
 }  // namespace frontend

@@ -1,16 +1,28 @@
 #pragma once
 // The render command's command line: inputs are positional, every other
 // value belongs to an option (Options.h declares them).
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 namespace frontend {
 
+// What a result's name adds to its input's stem when --suffix does not say.
+constexpr const char* defaultSuffix = "-rain";
+// The name that stands for standard input as the input, or standard output as -o.
+constexpr const char* standardStream = "-";
+
 struct CommandLine {
-    std::vector<std::string> inputs;  // empty: the bundled sample, where there is one
-    std::string output;               // -o: the one input's result
+    std::vector<std::string> inputs;  // empty, and no --files-from: the bundled sample, where there is one; "-": standard input
+    std::string output;               // -o: the one input's result; "-": standard output
     std::string outDir;               // --out-dir: where every result goes
+    std::string filesFrom;            // --files-from: a list of inputs; "-": standard input
+    bool nullSeparated = false;       // --null: its names end with NUL, not a newline
+    bool recursive = false;           // --recursive: folders are walked, results keep the inputs' folders
+    std::string suffix = defaultSuffix;  // what a result's name adds to its input's stem
+    std::string format;               // --format: the results' extension (".png"); empty: by name
+    bool noClobber = false;           // --no-clobber: a result already in place is kept
     int amount = 0, size = 0;         // 0: as the parameters dialog shows it
     int quality = 0;                  // 0: the output format's default
     uint32_t pattern = 1;             // the filter's application in one load whose drops each picture gets
@@ -18,12 +30,16 @@ struct CommandLine {
     int jobs = 0;                     // --jobs: servers at once; 0: as ServerCount.h chooses
     bool strip = false;               // --strip: results carry only the colour profile of the input's metadata
     bool interactive = false, about = false;
+    bool quiet = false, verbose = false;  // what is printed besides the failures
     bool help = false, version = false;
     std::string generate;  // --generate: the text for the build to print instead of rendering
 };
 
 // False with `problem` set when the line cannot be run as given.
 bool ParseCommandLine(int argc, char** argv, CommandLine& line, std::string& problem);
+
+// The refusal of -o for `inputs` inputs, more than its one.
+std::string OneResultOnly(size_t inputs);
 
 // The pattern the picture at 1-based `index` among the inputs gets.
 uint32_t PatternOf(const CommandLine& line, int index);

@@ -16,6 +16,7 @@
 #include "render/frontend/command/Batch.h"
 #include "render/frontend/command/CommandLine.h"
 #include "render/frontend/command/HelpText.h"
+#include "render/frontend/command/Inputs.h"
 #include "render/frontend/command/ManPage.h"
 #include "render/frontend/wine/Display.h"
 #include "render/frontend/picture/Picture.h"
@@ -70,6 +71,7 @@ int main(int argc, char** argv) {
     CommandLine line;
     std::string problem;
     if (!ParseCommandLine(argc, argv, line, problem)) return Refuse(problem, 2);
+    SetQuiet(line.quiet);
     if (line.help || line.version || !line.generate.empty()) {
         // Each stands alone: nothing is rendered.
         const std::string text = line.help            ? HelpText(program, true)
@@ -87,23 +89,36 @@ int main(int argc, char** argv) {
     if (line.about) return ShowAbout(places);
     if (!StartImageLibrary(argv[0])) return Refuse("cannot start libvips", 1);
 
-    std::vector<std::string> inputs = line.inputs;
-    if (inputs.empty()) inputs.push_back(places.sample);
+    std::vector<Input> inputs;
+    if (!GatherInputs(line, places, inputs, problem)) return Refuse(problem, 2);
+    if (inputs.empty()) {
+        Say("nothing to render: no picture is named or found");
+        return 0;
+    }
     std::vector<Target> targets;
     if (!PlanTargets(line, places, inputs, targets, problem)) return Refuse(problem, 2);
     std::vector<std::string> targetPaths;
-    for (const Target& target : targets) targetPaths.push_back(target.file);
+    for (const Target& target : targets)
+        if (!target.toStandardOutput) targetPaths.push_back(target.file);
     RemoveAbandonedTempFiles(targetPaths);
+    if (line.output == standardStream) KeepStandardOutputForResult();
 
     // Everything that can be told from the files alone is told before Wine starts.
-    Report report(inputs);
+    std::vector<std::string> names;
+    for (const Input& input : inputs) names.push_back(input.name);
+    Report report(names);
     std::vector<Job> jobs;
     for (size_t i = 0; i < inputs.size(); ++i) {
         Job job;
         job.index = int(i + 1);
-        job.input = inputs[i];
+        job.input = inputs[i].name;
+        job.file = inputs[i].file;
         job.target = targets[i];
-        if (!ReadHeader(job.input, job.header, problem)) {
+        if (job.target.kept) {
+            report.Kept(job.index, job.input, job.target.path);
+            continue;
+        }
+        if (!ReadHeader(job.file, job.header, problem)) {
             report.Failed(job.index, job.input, problem);
             continue;
         }

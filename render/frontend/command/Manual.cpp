@@ -22,7 +22,13 @@ std::vector<ManualSection> SectionsAfterOptions() {
     std::vector<ManualSection> sections = {
         {"RESULTS",
          {"Without -o or --out-dir results go to out/NAME-rain.EXT in the checkout. EXT is the input's own "
-          "when it is one that is written, .png otherwise. Inputs are never overwritten.",
+          "when it is one that is written, .png otherwise (--format names another, --suffix another -rain). "
+          "Inputs are never overwritten.",
+          "Under --recursive a result keeps the folders of its input's name, less a leading / and any ., "
+          "below DIR: photos/a/b.jpg gives DIR/photos/a/b-rain.jpg, whether the folder photos was walked or "
+          "the file named; a walk takes no results from DIR for inputs. With --no-clobber a file or link "
+          "already where a result goes stays as it is, also one that another command puts there while this "
+          "one renders, so a data set split over several commands, or stopped and run again, is made once.",
           "A result replaces a file already there that you may write, and keeps its permission bits; a "
           "symbolic link is written through (the file it leads to is replaced, the link stays). A link that "
           "leads nowhere, a folder, a named pipe, a device or a socket is refused before any work."},
@@ -35,6 +41,12 @@ std::vector<ManualSection> SectionsAfterOptions() {
          {"One line for each picture as it is written, [k/N] before it in a batch: the input, the result, "
           "the size, the drop values and what was converted; a batch ends with a summary. A picture that "
           "fails is one line on standard error with its cause, and the others go on."},
+         true},
+        {"PIPES",
+         {"- as the one IN reads the picture from standard input; -o - sends the result to standard output, "
+          "and every line then goes to standard error. The result is sent only once it is whole: a picture "
+          "that fails sends nothing. A reader that goes away before the end has a part of it, and the "
+          "command says how much was sent and ends with status 1."},
          true},
         {"EXIT STATUS",
          {"0 when every result was written, 1 when any failed, 2 for a command line that cannot be run, "

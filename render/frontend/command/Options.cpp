@@ -43,12 +43,30 @@ bool TakePattern(const Option& option, const std::string& value, CommandLine& li
     return true;
 }
 
+// Any text without a folder in it, nothing too.
+bool TakeSuffix(const Option&, const std::string& value, CommandLine& line) {
+    if (value.find('/') != std::string::npos) return false;
+    line.suffix = value;
+    return true;
+}
+
+// "png" or ".png": kept as the extension a result takes.
+bool TakeFormat(const Option&, const std::string& value, CommandLine& line) {
+    const std::string extension = !value.empty() && value[0] == '.' ? value : "." + value;
+    OutputFormat format;
+    if (extension.size() < 2 || extension.find('.', 1) != std::string::npos || !FormatOfName("x" + extension, format))
+        return false;
+    line.format = extension;
+    return true;
+}
+
 }  // namespace
 
 const std::vector<Option>& Options() {
     static const std::vector<Option> options = {
         Option::Text("", 'o', "OUT", "the output file's name", &CommandLine::output)
-            .Says("the result of the one IN (its extension picks the format)")
+            .Says("the result of the one IN (its extension picks the format); -o - sends it to standard "
+                  "output (give --format)")
             .Completes(Completion::file)
             .Once(),
         Option::Text("out-dir", 0, "DIR", "a folder", &CommandLine::outDir)
@@ -56,6 +74,30 @@ const std::vector<Option>& Options() {
             .ByDefault("out/ of the checkout")
             .Completes(Completion::folder)
             .Once(),
+        Option::Text("files-from", 0, "LIST", "a file that lists the inputs (- for standard input)",
+                     &CommandLine::filesFrom)
+            .Says("the INs named in the file LIST, one a line (- reads it from standard input), after the "
+                  "INs given as arguments")
+            .Completes(Completion::file)
+            .Once(),
+        Option::Switch("null", 0, &CommandLine::nullSeparated)
+            .Says("LIST's names each end with a NUL byte instead of a newline (as find -print0 writes them)"),
+        Option::Switch("recursive", 0, &CommandLine::recursive)
+            .Says("walks each folder IN for the pictures it reads (by their extensions); every result keeps "
+                  "the folders of its IN's name below DIR"),
+        Option::Text("suffix", 0, "S", "what a result's name adds to its input's (no /; '' for nothing)",
+                     &CommandLine::suffix)
+            .Says("a result's name is NAME + S + EXT ('' keeps NAME, where the result would not replace its IN)")
+            .ByDefault(defaultSuffix)
+            .Takes(TakeSuffix),
+        Option::Text("format", 0, "EXT", "an extension the command writes: " + std::string(WritableExtensions()),
+                     &CommandLine::format)
+            .Says("the results' format, by its extension: " + std::string(WritableExtensions()) +
+                  " (the dot may be left out)")
+            .ByDefault("by the result's name")
+            .Takes(TakeFormat),
+        Option::Switch("no-clobber", 'n', &CommandLine::noClobber)
+            .Says("keeps every result that is there already and skips its picture, counted in the summary"),
         DropValue(dropAmountParameter, &CommandLine::amount),
         DropValue(dropSizeParameter, &CommandLine::size),
         Option::Number("quality", leastQuality, mostQuality, &CommandLine::quality)
@@ -77,6 +119,10 @@ const std::vector<Option>& Options() {
         Option::Switch("interactive", 0, &CommandLine::interactive)
             .Says("you answer the parameters dialog at your display"),
         Option::Switch("about", 0, &CommandLine::about).Says("shows the plug-in's about box at your display"),
+        Option::Switch("quiet", 'q', &CommandLine::quiet)
+            .Says("prints nothing but failures (and the summary of a batch in which a picture failed)"),
+        Option::Switch("verbose", 'v', &CommandLine::verbose)
+            .Says("also prints each picture's planes and what its render took"),
         Option::Switch("help", 'h', &CommandLine::help).Says("prints the options and what they do"),
         Option::Switch("version", 0, &CommandLine::version).Says("prints the version"),
         // For the build: the manual page and the completion the package ships.

@@ -4,6 +4,7 @@
 #include <unistd.h>
 #include <vips/vips.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <map>
@@ -32,14 +33,38 @@ bool IdentityOf(const std::string& path, Identity& identity) {
     return true;
 }
 
-std::string ResultName(const std::string& input) {
+std::string ResultName(const Input& input, const CommandLine& line) {
+    if (!line.format.empty()) return StemOf(input.name) + line.suffix + line.format;
     // libvips opens a file to find its loader, and opening a named pipe
     // waits for a writer: only a regular file is asked about.
     struct stat st;
-    const bool regular = stat(input.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-    const char* loader = regular ? vips_foreign_find_load(input.c_str()) : nullptr;
+    const bool regular = stat(input.file.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    const char* loader = regular ? vips_foreign_find_load(input.file.c_str()) : nullptr;
     vips_error_clear();
-    return StemOf(input) + "-rain" + DefaultExtension(input, loader ? loader : "");
+    return StemOf(input.name) + line.suffix + DefaultExtension(input.name, loader ? loader : "");
+}
+
+// `folders` ("a/b") below `base`, made where missing; the folder they name.
+bool MakeFolders(const std::string& base, const std::string& folders, std::string& made, std::string& problem) {
+    made = base;
+    size_t start = 0;
+    while (start < folders.size()) {
+        const size_t slash = std::min(folders.find('/', start), folders.size());
+        made = InFolder(made, folders.substr(start, slash - start));
+        if (mkdir(made.c_str(), 0777) != 0 && errno != EEXIST) {
+            problem = "cannot make the folder " + ShownName(made) + ": " + std::strerror(errno);
+            return false;
+        }
+        start = slash + 1;
+    }
+    return true;
+}
+
+// Whether --no-clobber keeps what is at `path`: a file, or a link, as cp -n
+// has it; anything else there is refused as without it.
+bool KeptThere(const std::string& path) {
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0 && (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode));
 }
 
 // `shownTarget` as ShownName gives it.
@@ -63,9 +88,22 @@ bool CheckFolder(const std::string& folder, const std::string& shownTarget, std:
 
 }  // namespace
 
-bool PlanTargets(const CommandLine& line, const Places& places, const std::vector<std::string>& inputs,
+bool PlanTargets(const CommandLine& line, const Places& places, const std::vector<Input>& inputs,
                  std::vector<Target>& targets, std::string& problem) {
     targets.clear();
+    if (line.output == standardStream) {
+        if (isatty(1)) {
+            problem = "-o - writes the picture to standard output, which is a terminal: "
+                      "send it to a file or a pipe";
+            return false;
+        }
+        Target target;
+        target.path = target.file = standardStream;
+        target.toStandardOutput = true;
+        FormatOfName("x" + line.format, target.format);
+        targets.assign(inputs.size(), target);
+        return true;
+    }
     std::string folder;
     if (!line.outDir.empty()) {
         folder = line.outDir;
@@ -88,9 +126,10 @@ bool PlanTargets(const CommandLine& line, const Places& places, const std::vecto
     }
 
     std::map<Identity, std::string> inputIdentities;
-    for (const std::string& input : inputs) {
+    for (const Input& each : inputs) {
+        const std::string& input = each.name;
         Identity identity;
-        if (!IdentityOf(input, identity)) continue;
+        if (!IdentityOf(each.file, identity)) continue;
         const auto seen = inputIdentities.emplace(identity, input);
         if (!seen.second) {
             problem = seen.first->second == input
@@ -101,9 +140,12 @@ bool PlanTargets(const CommandLine& line, const Places& places, const std::vecto
     }
 
     std::map<std::pair<Identity, std::string>, std::string> resultOf;  // (folder, name) -> input
-    for (const std::string& input : inputs) {
+    for (const Input& each : inputs) {
+        const std::string& input = each.name;
         Target target;
-        target.path = line.output.empty() ? InFolder(folder, ResultName(input)) : line.output;
+        std::string resultFolder = folder;
+        if (line.output.empty() && !MakeFolders(folder, each.folders, resultFolder, problem)) return false;
+        target.path = line.output.empty() ? InFolder(resultFolder, ResultName(each, line)) : line.output;
         const std::string shown = ShownName(target.path);
         struct stat st;
         if (!line.output.empty() && stat(target.path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
@@ -124,19 +166,23 @@ bool PlanTargets(const CommandLine& line, const Places& places, const std::vecto
             const auto input = inputIdentities.find({st.st_dev, st.st_ino});
             if (input != inputIdentities.end()) {
                 problem = "cannot write " + shown + ": it is the input " + ShownName(input->second) +
-                          ", and an input is never overwritten";
+                          ", and an input is never overwritten" +
+                          (line.suffix.empty() ? " (--suffix '' keeps its name: give another --out-dir)" : "");
                 return false;
             }
         }
-        if (!ResultFile(target.path, target.file, problem)) {
+        target.kept = line.noClobber && KeptThere(target.path);
+        if (target.kept) {
+            target.file = target.path;
+        } else if (!ResultFile(target.path, target.file, problem)) {
             problem = "cannot write " + shown + ": " + problem;
             return false;
         }
         const std::string targetFolder = FolderOf(target.file);
-        if (!CheckFolder(targetFolder, shown, problem)) return false;
+        if (!target.kept && !CheckFolder(targetFolder, shown, problem)) return false;
         const std::string name = NameOf(target.file);
         const size_t longest = LongestNameIn(targetFolder);
-        if (name.size() > longest) {
+        if (!target.kept && name.size() > longest) {
             problem = "cannot write " + shown + ": its name is " + std::to_string(name.size()) +
                       " bytes long, and the file system there takes at most " + std::to_string(longest);
             return false;

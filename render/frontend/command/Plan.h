@@ -9,18 +9,23 @@
 #include <vector>
 
 #include "render/frontend/command/CommandLine.h"
+#include "render/frontend/command/Inputs.h"
 #include "render/frontend/picture/OutputFormat.h"
 #include "render/frontend/wine/Places.h"
 
 namespace frontend {
 
 struct Target {
-    std::string path;  // as the user gave it, or the default one
+    std::string path;  // as the user gave it, or the default one; "-" for standard output
     std::string file;  // where it is written: `path`, or the file a symbolic link there leads to
     OutputFormat format;
+    bool toStandardOutput = false;  // -o -
+    bool kept = false;              // --no-clobber, and a file is there already: the picture is skipped
 };
 
-bool PlanTargets(const CommandLine& line, const Places& places, const std::vector<std::string>& inputs,
+// Makes the folders that results keep of their inputs (--recursive) below
+// the results' folder.
+bool PlanTargets(const CommandLine& line, const Places& places, const std::vector<Input>& inputs,
                  std::vector<Target>& targets, std::string& problem);
 
 }  // namespace frontend

@@ -3,16 +3,19 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
+#include <cstdint>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <set>
+#include <vector>
 
 #include "render/frontend/command/ExistingResult.h"
 #include "render/frontend/command/Paths.h"
@@ -71,9 +74,35 @@ void RemoveIfAbandoned(const std::string& path) {
     close(fd);
 }
 
+// Renames `from` onto `to`; `keepExisting`: only while nothing is at `to`,
+// in one step, so that a result another command put there meanwhile (one
+// of a split data set's) stays. errno says why not.
+bool Place(const std::string& from, const std::string& to, bool keepExisting, std::string& problem) {
+    if (!keepExisting ? rename(from.c_str(), to.c_str()) == 0
+                      : renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    // A file system that cannot rename so still links so: a link is never
+    // made onto a name that is taken.
+    if (keepExisting && errno == EINVAL && link(from.c_str(), to.c_str()) == 0) {
+        unlink(from.c_str());
+        return true;
+    }
+    const int error = errno;
+    problem = error == EEXIST ? "a file is there already" : std::strerror(error);
+    errno = error;
+    return false;
+}
+
 }  // namespace
 
-TempFile::TempFile(const std::string& target, std::string& problem) : target_(target) {
+TempFile::TempFile(const std::string& target, std::string& problem, Placing placing)
+    : target_(target), placing_(placing) {
+    if (placing == Placing::standardOutput) {
+        // Gone with the command, whatever ends it: nothing to register.
+        fd_ = memfd_create("result", MFD_CLOEXEC);
+        if (fd_ < 0) problem = std::strerror(errno);
+        return;
+    }
     const std::string folder = FolderOf(target);
     // A name as long as the file system takes must still be writable: the
     // hidden name beside it keeps only as much of it as fits.
@@ -117,7 +146,45 @@ TempFile::~TempFile() {
     if (lock_ >= 0) close(lock_);
 }
 
+bool TempFile::SendToStandardOutput(std::string& problem) {
+    // Plain writes: sendfile refuses a standard output opened to append (>>).
+    const off_t size = lseek(fd_, 0, SEEK_END);
+    std::vector<char> buffer(1 << 20);
+    off_t at = 0;
+    size_t held = 0, put = 0;
+    while (at < size || put < held) {
+        if (put == held) {
+            const ssize_t got = pread(fd_, buffer.data(), buffer.size(), at);
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) {
+                problem = got < 0 ? std::strerror(errno) : "the result is shorter than it was";
+                return false;
+            }
+            at += got;
+            held = size_t(got);
+            put = 0;
+        }
+        const ssize_t sent = write(1, buffer.data() + put, held - put);
+        if (sent < 0 && errno == EINTR) continue;
+        if (sent <= 0) {
+            const uint64_t before = uint64_t(at) - held + put;
+            problem = std::strerror(sent < 0 ? errno : EIO);
+            if (before > 0)
+                problem += " after " + std::to_string(before) + " of its " + std::to_string(size) + " bytes were sent";
+            return false;
+        }
+        put += size_t(sent);
+    }
+    return true;
+}
+
 bool TempFile::Commit(std::string& problem) {
+    if (placing_ == Placing::standardOutput) {
+        const bool sent = SendToStandardOutput(problem);
+        close(fd_);
+        fd_ = -1;
+        return sent;
+    }
     // The lock stays with lock_, the same open file, until the rename.
     const int fd = fd_;
     fd_ = -1;
@@ -126,8 +193,8 @@ bool TempFile::Commit(std::string& problem) {
         return false;
     }
     std::lock_guard<std::mutex> hold(registryLock);
-    if (rename(path_.c_str(), target_.c_str()) != 0) {
-        problem = std::strerror(errno);
+    if (!Place(path_, target_, placing_ == Placing::keepExisting, problem)) {
+        foundThere_ = errno == EEXIST;
         return false;
     }
     Registry().erase(path_);

@@ -10,24 +10,40 @@
 
 namespace frontend {
 
+// How a complete result takes its place.
+enum class Placing {
+    replace,         // onto the target, whatever is there (ExistingResult.h)
+    keepExisting,    // only where nothing is there by then (--no-clobber)
+    standardOutput,  // copied to standard output, which cannot take back what a failure left half sent
+};
+
 class TempFile {
 public:
     // Creates ".NAME.ombrel-XXXXXX" in the target's folder (NAME cut short
     // when the whole would be longer than a name may be there), with what
-    // it keeps of a file it will replace (ExistingResult.h); `problem` gets
-    // the system's words when it cannot.
-    TempFile(const std::string& target, std::string& problem);
+    // it keeps of a file it will replace (ExistingResult.h); for standard
+    // output, an anonymous file in memory. `problem` gets the system's
+    // words when it cannot.
+    TempFile(const std::string& target, std::string& problem, Placing placing = Placing::replace);
     ~TempFile();  // removes the file unless committed
     TempFile(const TempFile&) = delete;
     TempFile& operator=(const TempFile&) = delete;
 
     int Descriptor() const { return fd_; }
     bool Opened() const { return fd_ >= 0; }
-    // Closes the file and renames it onto the target (`problem` as above).
+    // Closes the file and renames it onto the target, or sends it to
+    // standard output (`problem` as above).
     bool Commit(std::string& problem);
+    // After a Commit that failed: because, with Placing::keepExisting,
+    // another file had taken the target's place meanwhile.
+    bool FoundThere() const { return foundThere_; }
 
 private:
+    bool SendToStandardOutput(std::string& problem);
+
     std::string target_, path_;
+    Placing placing_;
+    bool foundThere_ = false;
     int fd_ = -1;
     int lock_ = -1;  // holds the file's lock until it is renamed or removed
 };

@@ -16,6 +16,7 @@
 #include "render/frontend/picture/FileEnds.h"
 #include "render/frontend/report/FileKinds.h"
 #include "render/frontend/picture/FileTarget.h"
+#include "render/frontend/report/PictureLine.h"
 #include "render/frontend/picture/LibraryTurns.h"
 #include "render/frontend/picture/ResultMetadata.h"
 #include "render/frontend/report/ShownName.h"
@@ -248,7 +249,7 @@ std::string PagesNote(const VImage& image) {
     if (pages <= 1) return "";
     const std::string loader = image.get_typeof(VIPS_META_LOADER) ? image.get_string(VIPS_META_LOADER) : "";
     const bool animation = loader.find("gif") == 0 || loader.find("webp") == 0 || loader.find("heif") == 0;
-    return "; the first of its " + std::to_string(pages) + (animation ? " frames" : " pages");
+    return "the first of its " + std::to_string(pages) + (animation ? " frames" : " pages");
 }
 
 // libvips' error of a decode that failed, in plain words. Its one error
@@ -325,8 +326,9 @@ bool DecodePicture(const std::string& path, const PixelsTo& to, Metadata& metada
             std::string depth;
             TileWatch watch;
             const VImage upright = UprightPicture(path, depth);
-            if (!depth.empty()) notes += "; rendered at 8 bits from " + depth;
-            notes += PagesNote(upright);
+            if (!depth.empty()) AddNote(notes, "rendered at 8 bits from " + depth);
+            const std::string pages = PagesNote(upright);
+            if (!pages.empty()) AddNote(notes, pages);
 
             CopyBlob(upright, VIPS_META_ICC_NAME, metadata.icc);
             CopyBlob(upright, VIPS_META_EXIF_NAME, metadata.exif);
@@ -385,7 +387,7 @@ bool WritePicture(const ArrivingPixels& pixels, const Metadata& input, OutputFor
 
         if (!HoldsAlpha(format) && (planes == 2 || planes == 4)) {
             image = image.flatten(VImage::option()->set("background", 255.0)).cast(VIPS_FORMAT_UCHAR);
-            notes += "; alpha flattened onto white (JPEG holds none)";
+            AddNote(notes, "alpha flattened onto white (JPEG holds none)");
         }
         const int q = quality ? quality : defaultQuality;
         vips::VTarget& target = file.Target();

@@ -22,6 +22,8 @@ std::string& Program() {
     return name;
 }
 Report* reportInUse = nullptr;  // guarded by OutputLock()
+FILE* linesTo = stdout;         // guarded by OutputLock()
+bool quietly = false;           // guarded by OutputLock()
 
 void Print(FILE* to, const std::string& line) {
     std::fputs(line.c_str(), to);
@@ -46,6 +48,21 @@ void Say(const std::string& text) {
     Print(stderr, Program() + ": " + text + "\n");
 }
 
+void KeepStandardOutputForResult() {
+    std::lock_guard<std::mutex> hold(OutputLock());
+    linesTo = stderr;
+}
+
+void Note(const std::string& text) {
+    std::lock_guard<std::mutex> hold(OutputLock());
+    if (!quietly) Print(stderr, Program() + ": " + text + "\n");
+}
+
+void SetQuiet(bool quiet) {
+    std::lock_guard<std::mutex> hold(OutputLock());
+    quietly = quiet;
+}
+
 Report::Report(std::vector<std::string> inputs) : inputs_(std::move(inputs)), state_(inputs_.size(), 0) {
     std::lock_guard<std::mutex> hold(OutputLock());
     reportInUse = this;
@@ -65,7 +82,7 @@ bool Report::Written(int index, const std::function<bool()>& commit, const std::
     if (!commit()) return false;
     ++written_;
     state_[size_t(index - 1)] = 'w';
-    Print(stdout, Prefix(index) + text + "\n");
+    if (!quietly) Print(linesTo, Prefix(index) + text + "\n");
     return true;
 }
 
@@ -74,6 +91,13 @@ void Report::Failed(int index, const std::string& input, const std::string& caus
     ++failed_;
     state_[size_t(index - 1)] = 'f';
     Print(stderr, Program() + ": " + Prefix(index) + ShownName(input) + ": " + cause + "\n");
+}
+
+void Report::Kept(int index, const std::string& input, const std::string& target) {
+    std::lock_guard<std::mutex> hold(OutputLock());
+    ++kept_;
+    state_[size_t(index - 1)] = 'k';
+    if (!quietly && inputs_.size() == 1) Print(linesTo, ShownName(input) + " -> " + ShownName(target) + ": kept, there already\n");
 }
 
 int Report::FailedCount() const {
@@ -89,8 +113,9 @@ std::string Report::SummaryLine(const std::string& stopCause) const {
             if (state_[i] == state) names += " " + ShownWord(inputs_[i]);
         return names;
     };
+    if (kept_ > 0) line += "; " + std::to_string(kept_) + " kept, there already";
     if (failed_ > 0) line += "; " + std::to_string(failed_) + " failed:" + list('f');
-    const size_t notDone = inputs_.size() - size_t(written_) - size_t(failed_);
+    const size_t notDone = inputs_.size() - size_t(written_) - size_t(failed_) - size_t(kept_);
     if (!stopCause.empty() && notDone > 0)
         line += "; " + std::to_string(notDone) + " not written, " + stopCause + ":" + list(0);
     return line + "\n";
@@ -98,7 +123,7 @@ std::string Report::SummaryLine(const std::string& stopCause) const {
 
 void Report::Summary() {
     std::lock_guard<std::mutex> hold(OutputLock());
-    if (inputs_.size() > 1) Print(stdout, SummaryLine({}));
+    if (inputs_.size() > 1 && (!quietly || failed_ > 0)) Print(linesTo, SummaryLine({}));
 }
 
 void CloseOutputForExit() {
@@ -120,7 +145,7 @@ void SayStoppedForExit(const std::string& cause) {
     (void)!write(2, said.data(), said.size());
     if (reportInUse && reportInUse->inputs_.size() > 1) {
         const std::string summary = reportInUse->SummaryLine(cause);
-        (void)!write(1, summary.data(), summary.size());
+        (void)!write(linesTo == stdout ? 1 : 2, summary.data(), summary.size());
     }
 }
 

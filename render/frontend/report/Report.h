@@ -18,8 +18,17 @@ std::string Megabytes(uint64_t bytes);
 void SetProgramName(std::string name);
 
 // A line of the command's own on stderr, not about one picture: a refusal,
-// a note, a problem of the whole command.
+// a problem of the whole command.
 void Say(const std::string& text);
+// A line of the command's own on stderr that is no failure: what a long
+// wait is for. --quiet silences it.
+void Note(const std::string& text);
+// --quiet: nothing is printed but failures (the summary of a batch only
+// when a picture failed).
+void SetQuiet(bool quiet);
+
+// From now on every line goes to stderr: standard output carries a result.
+void KeepStandardOutputForResult();
 
 class Report {
 public:
@@ -34,6 +43,10 @@ public:
     // signal comes between the two.
     bool Written(int index, const std::function<bool()>& commit, const std::string& text);
     void Failed(int index, const std::string& input, const std::string& cause);
+    // Picture `index` is skipped, its result `target` being there already
+    // (--no-clobber): counted in the summary, and said when it is the only
+    // picture.
+    void Kept(int index, const std::string& input, const std::string& target);
     void Summary();
     int FailedCount() const;
 
@@ -43,8 +56,8 @@ private:
     std::string SummaryLine(const std::string& stopCause) const;
 
     std::vector<std::string> inputs_;
-    std::vector<char> state_;  // per picture: 0 not done, 'w' written, 'f' failed
-    int written_ = 0, failed_ = 0;
+    std::vector<char> state_;  // per picture: 0 not done, 'w' written, 'f' failed, 'k' kept
+    int written_ = 0, failed_ = 0, kept_ = 0;
 };
 
 // For the signal handler's thread: closes the output for good; nothing is

@@ -246,7 +246,7 @@ bool DisplayLease::Personal(std::string& display, std::string& problem) {
     if (!PersonsDisplay(display, problem)) return false;
     users_ = open((prefix_ + ".display.users").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     if (users_ >= 0 && flock(users_, LOCK_EX | LOCK_NB) != 0) {
-        Say("waiting for the other renders of this checkout to end");
+        Note("waiting for the other renders of this checkout to end");
         flock(users_, LOCK_EX);
     }
     if (users_ < 0) {

@@ -56,7 +56,7 @@ bool PrepareRenderPrefix(const Places& places, const std::string& display, std::
     const std::string lockPath = places.prefix + ".lock";
     const int lock = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     if (lock >= 0 && flock(lock, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK)
-        Say("waiting for another command to make the render prefix " + ShownName(places.prefix));
+        Note("waiting for another command to make the render prefix " + ShownName(places.prefix));
     if (lock < 0 || flock(lock, LOCK_EX) != 0) {
         problem = "cannot lock " + lockPath + ": " + std::strerror(errno);
         if (lock >= 0) close(lock);
@@ -65,7 +65,7 @@ bool PrepareRenderPrefix(const Places& places, const std::string& display, std::
     bool ok = access(mark.c_str(), F_OK) == 0;
     if (!ok) {
         // Some seconds with nothing else to show for them.
-        Say("making the render prefix " + ShownName(places.prefix) + " (once; it takes some seconds)");
+        Note("making the render prefix " + ShownName(places.prefix) + " (once; it takes some seconds)");
         // The one preparation of a prefix (scripts/wine-env.sh): the render
         // prefix's windows are on its private Xvfb, and its programs need
         // none of the services a prefix starts with.

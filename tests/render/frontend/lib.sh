@@ -22,11 +22,13 @@ render() {
 # The temporary files results are written to before they are renamed.
 leftovers() { find "$work" -name '.*.ombrel-*' | head -3; }
 
-# Whether `out` has the line of a written picture: TEXT up to "Start took ",
-# the times, then NOTES.
+# Whether `said` has the line of a written picture: TEXT, then NOTES, and
+# nothing else.
 escape() { sed 's/[][\.*^$+?(){}|/]/\\&/g' <<<"$1"; }
-said_written() {
-  grep -qE "^$(escape "$1")Start took [0-9.]+ ms, [0-9.]+ ms of it rendering$(escape "${2:-}")\$" said
+said_written() { grep -qxF -- "$1${2:-}" said; }
+# The same with --verbose: TEXT (which has the planes) and NOTES, then the times.
+said_written_verbose() {
+  grep -qE "^$(escape "$1${2:-}"); Start took [0-9.]+ ms, [0-9.]+ ms of it rendering\$" said
 }
 
 picture() { "$picture_tool" "$@"; }

@@ -14,9 +14,9 @@ damaged_png first.png damaged.png
 mkdir results
 render --out-dir results first.png cut.png middle.jpg damaged.png last.png
 [ "$status" = 1 ] || fail "exit $status, not 1"
-for k in 1:first.png:first-rain.png:3 3:middle.jpg:middle-rain.jpg:3 5:last.png:last-rain.png:1; do
-  IFS=: read -r index in result planes <<<"$k"
-  said_written "[$index/5] $in -> results/$result: 64 x 48 pixels, $planes plane$([ "$planes" = 1 ] || echo s); amount 40, size 20; " ||
+for k in 1:first.png:first-rain.png 3:middle.jpg:middle-rain.jpg 5:last.png:last-rain.png; do
+  IFS=: read -r index in result <<<"$k"
+  said_written "[$index/5] $in -> results/$result: 64 x 48; amount 40, size 20" ||
     fail "$in: no line for it in '$(cat said)'"
   [ -s "results/$result" ] || fail "$in: $result not written"
 done

@@ -38,13 +38,14 @@ cases=(
 )
 inputs=()
 for c in "${cases[@]}"; do inputs+=("${c%%|*}"); done
-render "${inputs[@]}" || fail "batch of every kind: exit $status ($(cat err))"
+# With --verbose, so that the lines give the planes as well.
+render --verbose "${inputs[@]}" || fail "batch of every kind: exit $status ($(cat err))"
 n=${#cases[@]}
 k=0
 for c in "${cases[@]}"; do
   IFS='|' read -r in result loader planes notes <<<"$c"
   k=$((k + 1))
-  said_written "[$k/$n] $in -> $OMBREL_OUT_DIR/$result: 160 x 120 pixels, $planes plane$([ "$planes" = 1 ] || echo s); amount 40, size 20; " "$notes" ||
+  said_written_verbose "[$k/$n] $in -> $OMBREL_OUT_DIR/$result: 160 x 120, $planes plane$([ "$planes" = 1 ] || echo s); amount 40, size 20" "$notes" ||
     fail "$in: the line is not as expected: $(grep -F "[$k/$n]" said)"
   read -r got_loader got_size got_planes _ < <(describe "out/$result" 2>/dev/null)
   [ "$got_loader $got_size $got_planes" = "$loader 160x120 planes=$planes" ] ||
@@ -88,7 +89,7 @@ render --quality 30 -o low.jpg photo.jpg && render --quality 95 -o high.jpg phot
 
 # The dialog gets the values asked for, and they show on the line.
 render --amount 70 --size 35 -o asked.png rgb.png || fail "--amount 70 --size 35: exit $status ($(cat err))"
-grep -q "; amount 70, size 35; " said || fail "--amount 70 --size 35: said '$(cat said)'"
+said_written "rgb.png -> asked.png: 160 x 120; amount 70, size 35" || fail "--amount 70 --size 35: said '$(cat said)'"
 cmp -s asked.png out/rgb-rain.png && fail "--amount 70 --size 35 drew the same picture as 40 and 20"
 
 # Each picture gets the plug-in's first-run pattern: alone or third in a
@@ -109,7 +110,7 @@ identical "$golden" out/coffee-rain.png || fail "the sample does not render as d
 mkdir "dossier ☕"
 cp rgb.png "dossier ☕/雨 ☕.png"
 render -o "dossier ☕/wet 雨.webp" "dossier ☕/雨 ☕.png" || fail "UTF-8 paths: exit $status ($(cat err))"
-grep -qF "dossier ☕/雨 ☕.png -> dossier ☕/wet 雨.webp: 160 x 120 pixels" said || fail "UTF-8 paths: said '$(cat said)'"
+said_written "dossier ☕/雨 ☕.png -> dossier ☕/wet 雨.webp: 160 x 120; amount 40, size 20" || fail "UTF-8 paths: said '$(cat said)'"
 [ "$(describe "dossier ☕/wet 雨.webp" | cut -d' ' -f1)" = webpload ] || fail "UTF-8 paths: no WebP written"
 render "dossier ☕/雨 ☕.png" && [ -f "out/雨 ☕-rain.png" ] || fail "UTF-8 default output: exit $status ($(cat err))"
 

@@ -146,7 +146,7 @@ if held_at batch "writing 3" --jobs 1 --out-dir batch one.png missing.png $'thre
   wait "$pid"
   status=$?
   [ "$status" = 143 ] || fail "batch: exit $status, not 143"
-  said_written "[1/4] one.png -> batch/one-rain.png: 1500 x 1000 pixels, 3 planes; amount 40, size 20; " ||
+  said_written "[1/4] one.png -> batch/one-rain.png: 1500 x 1000; amount 40, size 20" ||
     fail "batch: no line for one.png in '$(cat said)'"
   [ "$(tail -1 said)" = "1 of 4 pictures written; 1 failed: missing.png; 2 not written, stopped by SIGTERM: \$'three\\nlines.png' two.png" ] ||
     fail "batch: summary '$(tail -1 said)'"

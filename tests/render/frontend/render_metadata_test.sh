@@ -44,8 +44,7 @@ done
 # 16-bit input with a profile: rendered at 8 bits, said so, profile kept.
 picture make deep.png 120 80 --depth 16 --profile p3
 render -o deep-rain.png deep.png || fail "16-bit: exit $status ($(cat err))"
-said_written "deep.png -> deep-rain.png: 120 x 80 pixels, 3 planes; amount 40, size 20; " \
-  "; rendered at 8 bits from 16-bit" || fail "16-bit: said '$(cat said)'"
+said_written "deep.png -> deep-rain.png: 120 x 80; amount 40, size 20" "; rendered at 8 bits from 16-bit" || fail "16-bit: said '$(cat said)'"
 [ "$(describe deep-rain.png | cut -d' ' -f4,6)" = "uchar icc=$profile" ] ||
   fail "16-bit: the result holds '$(describe deep-rain.png)'"
 

@@ -10,13 +10,13 @@ cp rgb.png ./-dash.png
 
 # --amount=70 is --amount 70; after -- a name that starts with a dash is an input.
 render --amount=70 --size=35 -o eq.png -- -dash.png || fail "--amount=70 --size=35 -- -dash.png: exit $status ($(cat err))"
-said_written "-dash.png -> eq.png: 64 x 48 pixels, 3 planes; amount 70, size 35; " || fail "--name=value: said '$(cat said)'"
+said_written "-dash.png -> eq.png: 64 x 48; amount 70, size 35" || fail "--name=value: said '$(cat said)'"
 render --amount 70 --size 35 -o spaced.png rgb.png || fail "--amount 70 --size 35: exit $status ($(cat err))"
 identical eq.png spaced.png || fail "--amount=70 --size=35 drew another picture than --amount 70 --size 35"
 # A value given twice: the last one counts, as in most commands (an alias
 # with --amount 10 can be given --amount 70).
 render --amount 10 --amount 70 --size 35 -o last.png rgb.png || fail "--amount twice: exit $status ($(cat err))"
-said_written "rgb.png -> last.png: 64 x 48 pixels, 3 planes; amount 70, size 35; " || fail "--amount twice: said '$(cat said)'"
+said_written "rgb.png -> last.png: 64 x 48; amount 70, size 35" || fail "--amount twice: said '$(cat said)'"
 identical last.png spaced.png || fail "--amount 10 --amount 70 drew another picture than --amount 70"
 
 # --help: every option with the range and default the plug-in declares, exit 0.
@@ -45,7 +45,7 @@ grep -qE -- "^  -h, --help +prints the options and what they do" help.options ||
 cp rgb.png "$(printf 'new\nline.png')"
 render -o "$(printf 'wet\tone.png')" "$(printf 'new\nline.png')" || fail "odd names: exit $status ($(cat err))"
 [ "$(wc -l <said)" = 1 ] || fail "odd names: printed $(wc -l <said) lines: $(cat said)"
-said_written "\$'new\\nline.png' -> \$'wet\\tone.png': 64 x 48 pixels, 3 planes; amount 40, size 20; " ||
+said_written "\$'new\\nline.png' -> \$'wet\\tone.png': 64 x 48; amount 40, size 20" ||
   fail "odd names: said '$(cat said)'"
 [ -f "$(printf 'wet\tone.png')" ] || fail "odd names: the result is not where -o named it"
 
@@ -53,7 +53,7 @@ said_written "\$'new\\nline.png' -> \$'wet\\tone.png': 64 x 48 pixels, 3 planes;
 convert rgb.png -colorspace CMYK cmyk.jpg
 vips copy rgb.png dpi.png --xres 11.811 --yres 11.811
 render -o cmyk-rain.png cmyk.jpg || fail "cmyk.jpg: exit $status ($(cat err))"
-said_written "cmyk.jpg -> cmyk-rain.png: 64 x 48 pixels, 3 planes; amount 40, size 20; " || fail "cmyk.jpg: said '$(cat said)'"
+said_written "cmyk.jpg -> cmyk-rain.png: 64 x 48; amount 40, size 20" || fail "cmyk.jpg: said '$(cat said)'"
 vipsheader -f interpretation cmyk-rain.png | grep -q sRGB || fail "cmyk.jpg: the result is $(vipsheader -f interpretation cmyk-rain.png)"
 render -o dpi-rain.png dpi.png || fail "dpi.png: exit $status ($(cat err))"
 [ "$(vipsheader -f xres dpi-rain.png | cut -c1-6)" = 11.811 ] || fail "dpi.png: the result's xres is $(vipsheader -f xres dpi-rain.png)"

@@ -14,10 +14,14 @@ head -c 300 a.png >cut.png
 render -o plain.png a.png || fail "without --pattern: exit $status: $(cat err)"
 for k in 1 2 3 4; do
   render --pattern "$k" -o "p$k.png" a.png || fail "pattern $k: exit $status: $(cat err)"
-  note=$([ "$k" = 1 ] || echo ", pattern $k (reached in X ms)")
-  grep -qxE "$(escape "a.png -> p$k.png: 96 x 64 pixels, 3 planes; amount 40, size 20${note}; Start took " |
-    sed 's/X/[0-9.]+/').*" said || fail "pattern $k: said '$(cat said)'"
+  said_written "a.png -> p$k.png: 96 x 64; amount 40, size 20$([ "$k" = 1 ] || echo ", pattern $k")" ||
+    fail "pattern $k: said '$(cat said)'"
 done
+# --verbose also says what reaching the pattern took.
+render --verbose --pattern 3 -o p3-again.png a.png || fail "pattern 3, --verbose: exit $status: $(cat err)"
+grep -qxE "$(escape "a.png -> p3-again.png: 96 x 64, 3 planes; amount 40, size 20, pattern 3 (reached in X ms); Start took " |
+  sed 's/X/[0-9.]+/')[0-9.]+ ms, [0-9.]+ ms of it rendering" said || fail "pattern 3, --verbose: said '$(cat said)'"
+cmp -s p3.png p3-again.png || fail "--verbose drew another picture than pattern 3 without it"
 identical p1.png plain.png || fail "pattern 1 differs from the picture without --pattern"
 for pair in "1 2" "2 3" "3 4" "1 4"; do
   read -r k l <<<"$pair"
@@ -28,7 +32,7 @@ mkdir each
 render --pattern each --out-dir each copy1.png cut.png copy3.png copy4.png
 [ "$status" = 1 ] || fail "--pattern each: exit $status, not 1 (cut.png fails): $(cat err)"
 for k in 1 3 4; do
-  grep -qE "^\[$k/4\] copy$k.png -> each/copy$k-rain.png: .*; amount 40, size 20$([ "$k" = 1 ] || echo ", pattern $k ")" said ||
+  said_written "[$k/4] copy$k.png -> each/copy$k-rain.png: 96 x 64; amount 40, size 20$([ "$k" = 1 ] || echo ", pattern $k")" ||
     fail "--pattern each: no line for copy$k.png in '$(cat said)'"
   identical "each/copy$k-rain.png" "p$k.png" || fail "--pattern each: copy$k.png did not get pattern $k"
 done

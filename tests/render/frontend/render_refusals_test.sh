@@ -43,6 +43,7 @@ longest=$(getconf NAME_MAX .)
 long=$(printf 'n%.0s' $(seq $((longest - 3)))).png
 grows=$(printf 'd%.0s' $(seq $((longest - 8))))
 cp rgb.png "$grows.png"
+printf 'rgb.png\nphoto.jpg\n' >two.list
 find . -type f ! -name wine-spy ! -name before.md5 -print0 | xargs -0 md5sum >before.md5
 
 # name | arguments | exit status | what stderr says
@@ -105,6 +106,27 @@ cases=(
   "--out-dir ending in slashes|--out-dir sub// rgb.png sub/rgb.png|2|rgb.png and sub/rgb.png would both be written to sub/rgb-rain.png"
   "a result's name too long|-o $long rgb.png|2|cannot write $long: its name is $((longest + 1)) bytes long, and the file system there takes at most $longest"
   "a default result's name too long|$grows.png|2|/$grows-rain.png: its name is $((longest + 1)) bytes long"
+  "a list that is not there|--files-from missing.list|2|--files-from missing.list: cannot be read: No such file or directory"
+  "a folder for a list|--files-from folder|2|--files-from folder: cannot be read: Is a directory"
+  "--files-from given twice|--files-from two.list --files-from two.list|2|--files-from is given twice"
+  "--files-from without its list|--files-from --null|2|--files-from takes a file that lists the inputs"
+  "--null without a list|--null rgb.png|2|--null says how the list of --files-from is separated"
+  "-o for a list of two|-o wet.png --files-from two.list|2|-o names the result of one input; for 2 inputs give --out-dir DIR"
+  "-o for a list and an argument|-o wet.png --files-from two.list photo.webp|2|-o names the result of one input; for 3 inputs"
+  "a suffix with a folder in it|--suffix sub/x rgb.png|2|--suffix takes what a result's name adds to its input's"
+  "--suffix with -o|--suffix -wet -o wet.png rgb.png|2|--suffix names results in a folder; -o names the one result itself"
+  "no suffix onto the input|--suffix= --out-dir . rgb.png|2|cannot write ./rgb.png: it is the input rgb.png, and an input is never overwritten (--suffix '' keeps its name: give another --out-dir)"
+  "no suffix onto the input from its folder|--suffix= --out-dir sub sub/rgb.png|2|cannot write sub/rgb.png: it is the input sub/rgb.png"
+  "a format it does not write|--format bmp rgb.png|2|--format takes an extension the command writes: .png, .jpg, .jpeg, .tif, .tiff and .webp"
+  "a format with two dots|--format .tar.png rgb.png|2|--format takes an extension the command writes"
+  "--format with -o|--format png -o wet.png rgb.png|2|-o OUT's extension picks the format; --format is for -o - and results in a folder"
+  "standard output without a format|-o - rgb.png|2|-o - writes the result to standard output: say its format with --format"
+  "standard input among other inputs|--out-dir folder - rgb.png|2|- (standard input) is the one input when given"
+  "standard input with a list|--out-dir folder --files-from two.list -|2|- (standard input) is the one input when given"
+  "standard input with no -o|-|2|the picture on standard input has no name to name its result by: give -o OUT"
+  "--recursive with -o|--recursive -o wet.png sub|2|--recursive keeps the inputs' folders under the results' folder; give --out-dir DIR, not -o"
+  "--recursive with a name that leads up|--recursive --out-dir folder sub/../rgb.png|2|--recursive keeps an input's folders under the results' folder, and sub/../rgb.png leads up out of them (..)"
+  "-n taken for a value|--out-dir -n rgb.png|2|--out-dir takes a folder"
 )
 for c in "${cases[@]}"; do
   IFS='|' read -r name args code message <<<"$c"

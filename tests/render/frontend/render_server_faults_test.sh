@@ -43,4 +43,23 @@ done
 FAKE_SERVER=echo render -o same.png one.png && identical one.png same.png || fail "echo: the result is not the picture sent"
 pgrep -f "$fake" >/dev/null && fail "a fake server still runs"
 
+# --quiet: nothing but failures. A batch that all went well says nothing at
+# all, not even that the prefix is being made; one with a failure says it,
+# and its summary (on stdout, as always).
+rm -f fake-prefix/.ombrel-render-prefix
+rm -rf results && mkdir results
+FAKE_SERVER=echo render --quiet --out-dir results one.png two.png
+[ "$status" = 0 ] && [ ! -s said ] && [ ! -s err ] || fail "--quiet, all written: exit $status, said '$(cat said)', '$(cat err)'"
+[ "$(find results -type f | wc -l)" = 2 ] || fail "--quiet: results holds '$(ls -A results)'"
+rm -f fake-prefix/.ombrel-render-prefix
+rm -rf results && mkdir results
+FAKE_SERVER=echo render --out-dir results one.png two.png
+grep -qF "making the render prefix" err || fail "without --quiet, the prefix's making is not said: '$(cat err)'"
+rm -rf results && mkdir results
+FAKE_SERVER=fail-code render --quiet --jobs 1 --out-dir results one.png two.png
+[ "$status" = 1 ] || fail "--quiet, a failure: exit $status"
+[ "$(cat said)" = "0 of 2 pictures written; 2 failed: one.png two.png" ] || fail "--quiet, failures: said '$(cat said)'"
+[ "$(grep -c . err)" = 2 ] && grep -qF "[2/2] two.png: the plug-in's Start call ran out of memory" err ||
+  fail "--quiet, failures: stderr holds '$(cat err)'"
+
 finish

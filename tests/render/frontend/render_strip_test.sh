@@ -51,7 +51,7 @@ done
 
 # The line says nothing more than without --strip.
 render --strip -o line.jpg photo.jpg
-said_written "photo.jpg -> line.jpg: 120 x 80 pixels, 3 planes; amount 40, size 20; " || fail "--strip: said '$(cat said)'"
+said_written "photo.jpg -> line.jpg: 120 x 80; amount 40, size 20" || fail "--strip: said '$(cat said)'"
 
 [ -z "$(leftovers)" ] || fail "left $(leftovers)"
 finish

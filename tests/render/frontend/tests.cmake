@@ -17,7 +17,11 @@ add_test(NAME render_prefix_setup
           $<TARGET_FILE:ombrel_frontend> $<TARGET_FILE:picture_tool> ${CMAKE_SOURCE_DIR}/samples/coffee.png)
 set_tests_properties(render_prefix_setup PROPERTIES ENVIRONMENT "${frontend_test_env}" TIMEOUT 300 LABELS render
                                                    FIXTURES_SETUP render_prefix)
-foreach(name formats metadata refusals batch pattern jobs interrupt concurrent options server_faults results disk streaming strip)
+foreach(name
+    formats metadata refusals batch pattern jobs interrupt concurrent options server_faults results disk streaming
+    strip
+    lists
+    pipes)
   add_test(NAME render_${name}_test
     COMMAND ${CMAKE_CURRENT_LIST_DIR}/render_${name}_test.sh
             $<TARGET_FILE:ombrel_frontend> $<TARGET_FILE:picture_tool> ${CMAKE_SOURCE_DIR}/samples/coffee.png)
