@@ -20,6 +20,7 @@ set_tests_properties(render_prefix_setup PROPERTIES ENVIRONMENT "${frontend_test
 foreach(name
     formats metadata refusals batch pattern jobs interrupt concurrent options server_faults results disk streaming
     strip
+    seed
     lists
     pipes)
   add_test(NAME render_${name}_test
