@@ -271,8 +271,8 @@ bool Receive(const Sent& sent, ServerLink& link, Shared& shared, bool& linkUp) {
         notes = sent.notes;
         temp = std::make_shared<TempFile>(job.target.file, problem, PlacingOf(job.target, line));
         if (temp->Opened()) Trace("writing", job.index);
-        return temp->Opened() && WritePicture(pixels, sent.metadata, job.target.format, line.quality,
-                                              temp->Descriptor(), notes, problem);
+        const Encoding encoding{job.target.format, line.quality, line.lossless};
+        return temp->Opened() && WritePicture(pixels, sent.metadata, encoding, temp->Descriptor(), notes, problem);
     };
     bool encoded = encode();
     reader.join();

@@ -25,6 +25,7 @@ struct CommandLine {
     bool noClobber = false;           // --no-clobber: a result already in place is kept
     int amount = 0, size = 0;         // 0: as the parameters dialog shows it
     int quality = 0;                  // 0: the output format's default
+    bool lossless = false;            // --lossless: WebP results lossless
     uint32_t pattern = 1;             // the filter's application in one load whose drops each picture gets
     bool patternEach = false;         // picture k of the inputs gets pattern k instead
     bool patternGiven = false;        // --pattern was given

@@ -108,8 +108,12 @@ const std::vector<Option>& Options() {
         DropValue(dropSizeParameter, &CommandLine::size),
         Option::Number("quality", leastQuality, mostQuality, &CommandLine::quality)
             .Placeholder("Q")
-            .Says("JPEG and WebP quality")
+            .Says("JPEG and lossy WebP quality (refused when no result takes it, and named on the line of a "
+                  "result that does not)")
             .ByDefault(std::to_string(defaultQuality)),
+        Option::Switch("lossless", 0, &CommandLine::lossless)
+            .Says("WebP results lossless (a lossless WebP IN's result is lossless without it; refused when no "
+                  "result is WebP)"),
         Option::Number("pattern", leastPattern, mostPattern, nullptr)
             .Placeholder("K")
             .Words({"each"})

@@ -39,8 +39,9 @@ std::string ResultName(const Input& input, const CommandLine& line) {
     // waits for a writer: only a regular file is asked about.
     struct stat st;
     const bool regular = stat(input.file.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-    const char* loader = regular ? vips_foreign_find_load(input.file.c_str()) : nullptr;
+    const char* type = regular ? vips_foreign_find_load(input.file.c_str()) : nullptr;
     vips_error_clear();
+    const char* loader = type ? vips_nickname_find(g_type_from_name(type)) : nullptr;
     return StemOf(input.name) + line.suffix + DefaultExtension(input.name, loader ? loader : "");
 }
 
@@ -65,6 +66,27 @@ bool MakeFolders(const std::string& base, const std::string& folders, std::strin
 bool KeptThere(const std::string& path) {
     struct stat st;
     return lstat(path.c_str(), &st) == 0 && (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode));
+}
+
+// An option of how results are encoded, given for none it applies to,
+// asks for something the command would not do: refused. (One that applies
+// to some of a batch's results is named on the others' lines.)
+bool EncodingOptionsApply(const CommandLine& line, const std::vector<Target>& targets, std::string& problem) {
+    bool quality = false, webp = false;
+    for (const Target& target : targets) {
+        quality = quality || TakesQuality(target.format, line.lossless);
+        webp = webp || target.format == OutputFormat::webp;
+    }
+    // What the results are instead: "; wet.png is PNG", "; none of the 3 results is one".
+    const auto instead = [&targets](bool lossless) {
+        if (targets.size() > 1) return "; none of the " + std::to_string(targets.size()) + " results is one";
+        const OutputFormat format = targets.front().format;
+        return "; " + ShownName(targets.front().path) + " is " +
+               (lossless && format == OutputFormat::webp ? "lossless " : "") + FormatName(format);
+    };
+    if (line.quality && !quality) problem = "--quality applies to JPEG and lossy WebP results" + instead(line.lossless);
+    else if (line.lossless && !webp) problem = "--lossless applies to WebP results" + instead(false);
+    return problem.empty();
 }
 
 // `shownTarget` as ShownName gives it.
@@ -196,7 +218,7 @@ bool PlanTargets(const CommandLine& line, const Places& places, const std::vecto
         }
         targets.push_back(target);
     }
-    return true;
+    return EncodingOptionsApply(line, targets, problem);
 }
 
 }  // namespace frontend

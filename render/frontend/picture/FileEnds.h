@@ -7,10 +7,14 @@
 
 namespace frontend {
 
-enum class Completeness { complete, truncated, unknown };
+// endMissing: the file ends where its picture could, but without the mark
+// that ends it (a PNG's IEND, a JPEG's EOI); whether every pixel is there
+// only decoding tells.
+enum class Completeness { complete, endMissing, truncated, unknown };
 
 // PNG: the chunks run to IEND. JPEG: the markers and scans run to EOI.
-// WebP: the RIFF size fits the file. Other formats: unknown.
+// WebP: the RIFF size fits the file. TIFF: the first page's strips or
+// tiles lie within the file. Other formats: unknown.
 Completeness CompletenessOf(const uint8_t* bytes, size_t size);
 
 }  // namespace frontend

@@ -4,11 +4,14 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 namespace frontend {
 
-FileTarget::FileTarget(int fd, bool png)
-    : fd_(fd), png_(png ? new PngExifOnce : nullptr), target_(VIPS_TARGET(vips_target_custom_new())) {
+FileTarget::FileTarget(int fd, bool png, std::vector<uint8_t> pngChunks)
+    : fd_(fd),
+      png_(png ? new PngExifOnce(std::move(pngChunks)) : nullptr),
+      target_(VIPS_TARGET(vips_target_custom_new())) {
     g_signal_connect(target_.get_target(), "write", G_CALLBACK(OnWrite), this);
     g_signal_connect(target_.get_target(), "read", G_CALLBACK(OnRead), this);
     g_signal_connect(target_.get_target(), "seek", G_CALLBACK(OnSeek), this);

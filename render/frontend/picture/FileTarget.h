@@ -3,8 +3,10 @@
 // system's own words when a write fails ("No space left on device"), where
 // libvips' own file targets say only "write error". The file must be open
 // for reading too.
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 #include <vips/vips8>
 
 #include "render/frontend/picture/PngExifOnce.h"
@@ -13,8 +15,9 @@ namespace frontend {
 
 class FileTarget {
 public:
-    // `png`: the stream is a PNG, passed through PngExifOnce.
-    FileTarget(int fd, bool png);
+    // `png`: the stream is a PNG, passed through PngExifOnce, which puts
+    // `pngChunks` (whole chunks) before its pixels.
+    FileTarget(int fd, bool png, std::vector<uint8_t> pngChunks = {});
     FileTarget(const FileTarget&) = delete;
     FileTarget& operator=(const FileTarget&) = delete;
 

@@ -11,8 +11,9 @@ struct Extension {
     OutputFormat format;
 };
 constexpr Extension extensions[] = {
-    {".png", OutputFormat::png},   {".jpg", OutputFormat::jpeg}, {".jpeg", OutputFormat::jpeg},
-    {".tif", OutputFormat::tiff},  {".tiff", OutputFormat::tiff}, {".webp", OutputFormat::webp},
+    {".png", OutputFormat::png},   {".jpg", OutputFormat::jpeg},  {".jpeg", OutputFormat::jpeg},
+    {".jpe", OutputFormat::jpeg},  {".jfif", OutputFormat::jpeg}, {".tif", OutputFormat::tiff},
+    {".tiff", OutputFormat::tiff}, {".webp", OutputFormat::webp},
 };
 
 std::string ExtensionOf(const std::string& path) {
@@ -36,7 +37,7 @@ bool FormatOfName(const std::string& path, OutputFormat& format) {
     return false;
 }
 
-const char* WritableExtensions() { return ".png, .jpg, .jpeg, .tif, .tiff and .webp"; }
+const char* WritableExtensions() { return ".png, .jpg, .jpeg, .jpe, .jfif, .tif, .tiff and .webp"; }
 
 std::string DefaultExtension(const std::string& input, const std::string& loader) {
     OutputFormat format;
@@ -48,5 +49,19 @@ std::string DefaultExtension(const std::string& input, const std::string& loader
 }
 
 bool HoldsAlpha(OutputFormat format) { return format != OutputFormat::jpeg; }
+
+bool TakesQuality(OutputFormat format, bool lossless) {
+    return format == OutputFormat::jpeg || (format == OutputFormat::webp && !lossless);
+}
+
+const char* FormatName(OutputFormat format) {
+    switch (format) {
+        case OutputFormat::png: return "PNG";
+        case OutputFormat::jpeg: return "JPEG";
+        case OutputFormat::tiff: return "TIFF";
+        case OutputFormat::webp: return "WebP";
+    }
+    return "";
+}
 
 }  // namespace frontend

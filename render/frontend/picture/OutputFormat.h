@@ -17,6 +17,11 @@ const char* WritableExtensions();
 std::string DefaultExtension(const std::string& input, const std::string& loader);
 
 bool HoldsAlpha(OutputFormat format);
+// Whether --quality means something for a result in `format` (`lossless`:
+// a WebP written lossless, where libvips would read it as effort instead).
+bool TakesQuality(OutputFormat format, bool lossless);
+// "PNG", "JPEG", "TIFF", "WebP".
+const char* FormatName(OutputFormat format);
 // The quality used for the lossy formats when none is given.
 constexpr int defaultQuality = 90;
 

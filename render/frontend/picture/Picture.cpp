@@ -1,26 +1,26 @@
 #include "render/frontend/picture/Picture.h"
 
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <mutex>
+#include <future>
+#include <system_error>
 #include <vips/vips8>
 
+#include "render/frontend/picture/DecodeWatch.h"
+#include "render/frontend/picture/DecodeWords.h"
 #include "render/frontend/picture/ExifRemoval.h"
 #include "render/frontend/picture/FileEnds.h"
-#include "render/frontend/report/FileKinds.h"
 #include "render/frontend/picture/FileTarget.h"
-#include "render/frontend/report/PictureLine.h"
+#include "render/frontend/picture/JpegCheck.h"
 #include "render/frontend/picture/LibraryTurns.h"
+#include "render/frontend/picture/PictureFile.h"
 #include "render/frontend/picture/ResultMetadata.h"
-#include "render/frontend/report/ShownName.h"
+#include "render/frontend/picture/ResultXmp.h"
 #include "render/frontend/picture/StreamedRows.h"
+#include "render/frontend/picture/WebpExifHeader.h"
+#include "render/frontend/report/PictureLine.h"
 
 namespace frontend {
 
@@ -29,96 +29,20 @@ using vips::VImage;
 
 namespace {
 
-std::string FirstLine(std::string text) {
-    text = text.substr(0, text.find('\n'));
-    while (!text.empty() && (text.back() == '\r' || text.back() == ' ')) text.pop_back();
-    return text;
-}
-
-// libvips' own messages name the decoder; the user gets the cause first.
-// A decoder that ran out of data in a file whose end is there (`end`, from
-// the file-end check) met damage, not a cut: only a file whose end is
-// missing or unknown is called truncated.
-std::string PlainCause(const std::string& vipsMessage, Completeness end) {
-    std::string lower = vipsMessage;
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
-    const std::string detail = FirstLine(vipsMessage);
-    if (end != Completeness::complete)
-        for (const char* sign : {"premature end", "truncated", "not enough data", "unexpected end", "end of file",
-                                 "out of data"})
-            if (lower.find(sign) != std::string::npos)
-                return "is truncated: the file ends before the picture does (" + detail + ")";
-    return "cannot be decoded: " + detail;
-}
-
-// The same, for a picture whose header read well.
-std::string PlainDecodeCause(const std::string& vipsMessage, Completeness end) {
-    const std::string cause = PlainCause(vipsMessage, end);
-    return cause.compare(0, 13, "is truncated:") == 0 ? cause : "is damaged: its pixels " + cause;
-}
-
-// Where the open file `fd` of `size` bytes ends by its structure; false
-// when it cannot be read.
-bool EndOf(int fd, size_t size, Completeness& end) {
-    void* bytes = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
-    if (bytes == MAP_FAILED) return false;
-    end = CompletenessOf(static_cast<const uint8_t*>(bytes), size);
-    munmap(bytes, size);
-    return true;
-}
-
-// The same for a path: unknown when it cannot be read.
-Completeness EndOf(const std::string& path) {
-    Completeness end = Completeness::unknown;
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return end;
-    struct stat st;
-    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 && !EndOf(fd, size_t(st.st_size), end))
-        end = Completeness::unknown;
-    close(fd);
-    return end;
-}
-
-// The file on its own, before libvips: the reasons a user can act on, and
-// where its structure says it ends. Only a regular file is opened: opening
-// a named pipe waits for a writer, and a device may never end.
-bool CheckFile(const std::string& path, std::string& problem, Completeness& end) {
-    struct stat st;
-    if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-        problem = std::string("is ") + KindOf(st.st_mode) + ", not a picture";
-        return false;
-    }
-    // Not blocking, should it have become a pipe since.
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        const int e = errno;
-        struct stat link;
-        if (e == ENOENT && lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode))
-            problem = "is a symbolic link to " + ShownName(WhereLinkLeads(path)) + ", which is not there";
-        else if (e == ENOENT) problem = "no such file";
-        else if (e == EACCES) problem = "cannot be read: permission denied";
-        else problem = std::string("cannot be opened: ") + std::strerror(e);
-        return false;
-    }
-    bool ok = fstat(fd, &st) == 0;
-    if (!ok) problem = std::string("cannot be read: ") + std::strerror(errno);
-    else if (!S_ISREG(st.st_mode)) problem = std::string("is ") + KindOf(st.st_mode) + ", not a picture", ok = false;
-    else if (st.st_size == 0) problem = "is empty", ok = false;
-    if (ok && !EndOf(fd, size_t(st.st_size), end)) {
-        problem = std::string("cannot be read: ") + std::strerror(errno);
-        ok = false;
-    } else if (ok && end == Completeness::truncated) {
-        problem = "is truncated: the file ends before the picture does";
-        ok = false;
-    }
-    close(fd);
-    return ok;
-}
-
+// EXIF's orientation or, where EXIF gives none, the XMP packet's
+// tiff:Orientation, which then stands for it (as the Metadata Working
+// Group's guidelines have readers take it, and viewers that honour it do):
+// either is applied, so that the drops fall on the upright picture.
 int OrientationOf(const VImage& image) {
-    if (!image.get_typeof(VIPS_META_ORIENTATION)) return 1;
-    const int o = image.get_int(VIPS_META_ORIENTATION);
-    return o >= 1 && o <= 8 ? o : 1;
+    if (image.get_typeof(VIPS_META_ORIENTATION)) {
+        const int o = image.get_int(VIPS_META_ORIENTATION);
+        return o >= 1 && o <= 8 ? o : 1;
+    }
+    if (!image.get_typeof(VIPS_META_XMP_NAME)) return 1;
+    size_t length = 0;
+    const auto* bytes = static_cast<const uint8_t*>(image.get_blob(VIPS_META_XMP_NAME, &length));
+    const int o = XmpOrientation(std::vector<uint8_t>(bytes, bytes + length));
+    return o ? o : 1;
 }
 
 const char* DepthOf(VipsBandFormat format) {
@@ -140,11 +64,49 @@ bool IsCmyk(const VImage& image) { return image.interpretation() == VIPS_INTERPR
 // The planes the plug-in gets: CMYK becomes RGB, with its alpha if it has one.
 int PlanesOf(const VImage& image) { return IsCmyk(image) ? image.bands() - 1 : image.bands(); }
 
-VImage Open(const std::string& path, VipsAccess access) {
+// The loader libvips reads `path` with, by its short name ("jpegload");
+// empty when none reads it.
+std::string LoaderOf(const std::string& path) {
+    const char* type = vips_foreign_find_load(path.c_str());
+    vips_error_clear();
+    if (!type) return "";
+    const char* nickname = vips_nickname_find(g_type_from_name(type));
+    return nickname ? nickname : type;
+}
+
+bool IsJpeg(const std::string& loader) { return loader.compare(0, 8, "jpegload") == 0; }
+
+// How much libvips lets a decoder's complaints pass, by format. A JPEG's
+// are judged here instead (JpegCheck.h): libvips refuses one that lacks
+// only its end marker at every level that catches a cut, and passes damaged
+// entropy-coded data at every level. The other decoders' errors fail the
+// decode from "truncated" on (libpng's CRC and zlib errors, libtiff's),
+// and their warnings alone leave the pixels whole.
+VipsFailOn FailOnFor(const std::string& loader) { return IsJpeg(loader) ? VIPS_FAIL_ON_NONE : VIPS_FAIL_ON_TRUNCATED; }
+
+VImage Open(const std::string& path, const std::string& loader, VipsAccess access) {
     return VImage::new_from_file(path.c_str(), VImage::option()
                                                    ->set("access", access)
-                                                   ->set("fail_on", VIPS_FAIL_ON_TRUNCATED)
+                                                   ->set("fail_on", FailOnFor(loader))
                                                    ->set("memory", access == VIPS_ACCESS_RANDOM));
+}
+
+// What bringing `image` to the plug-in's layout converts besides its depth,
+// for the picture's line: empty when nothing.
+std::string ConversionOf(const VImage& image) {
+    if (IsCmyk(image))
+        return std::string("converted from CMYK to sRGB with ") +
+               (image.get_typeof(VIPS_META_ICC_NAME) ? "its profile" : "a generic CMYK profile");
+    const bool gray = image.bands() <= 2;
+    switch (image.interpretation()) {
+        case VIPS_INTERPRETATION_LAB: return gray ? "" : "converted from CIE Lab to sRGB";
+        case VIPS_INTERPRETATION_XYZ: return gray ? "" : "converted from CIE XYZ to sRGB";
+        case VIPS_INTERPRETATION_scRGB: return gray ? "" : "converted from linear scRGB to sRGB";
+        default: break;
+    }
+    if (image.get_typeof("palette-bit-depth"))
+        return std::string("its palette expanded to ") + (image.has_alpha() ? "RGBA" : "RGB");
+    return "";
 }
 
 // Gray or RGB at 8 bits, alpha kept as the last plane.
@@ -182,63 +144,23 @@ void SetBlob(VImage& image, const char* name, const std::vector<uint8_t>& bytes)
     if (!bytes.empty()) vips_image_set_blob_copy(image.get_image(), name, bytes.data(), bytes.size());
 }
 
-// libvips' warnings are not shown: the errors reported say more. But a part
-// of a picture that could not be decoded is only a warning to libvips (it
-// goes on with the rest), and a result with a hole in it is no success.
-// The warning names no picture, and pictures are decoded on several
-// threads at once: each decode's rows pass a stage of its own (Watched),
-// which marks the thread while libvips computes them from the file, where
-// the warning is given. One given on an unmarked thread counts for every
-// decode under way.
-struct TileWatch {
-    std::string first;  // the first tile error met
-};
-thread_local TileWatch* watching = nullptr;
-std::mutex warningLock;
-uint64_t unmarkedTileErrors = 0;
-std::string unmarkedTileError;
-
-void NoteWarning(const gchar*, GLogLevelFlags, const gchar* message, gpointer) {
-    if (!message || !std::strstr(message, "error in tile")) return;
-    std::lock_guard<std::mutex> hold(warningLock);
-    if (watching) {
-        if (watching->first.empty()) watching->first = message;
-        return;
-    }
-    ++unmarkedTileErrors;
-    unmarkedTileError = message;
-}
-
-int GenerateWatched(VipsRegion* out, void* seq, void*, void* b, gboolean*) {
-    auto* in = static_cast<VipsRegion*>(seq);
-    TileWatch* const before = watching;
-    watching = static_cast<TileWatch*>(b);
-    const int failed = vips_region_prepare(in, &out->valid);
-    watching = before;
-    return failed ? -1 : vips_region_region(out, in, &out->valid, out->valid.left, out->valid.top);
-}
-
-// The tile error of a decode that ran from `unmarkedBefore` on, if any.
-std::string TileErrorOf(const TileWatch& watch, uint64_t unmarkedBefore) {
-    std::lock_guard<std::mutex> hold(warningLock);
-    if (!watch.first.empty()) return watch.first;
-    return unmarkedTileErrors != unmarkedBefore ? unmarkedTileError : std::string();
-}
-
-uint64_t UnmarkedTileErrors() {
-    std::lock_guard<std::mutex> hold(warningLock);
-    return unmarkedTileErrors;
-}
-
 // The picture upright in the plug-in's layout, still to be computed; `depth`
-// gets its sample type when that is not 8 bits.
-VImage UprightPicture(const std::string& path, std::string& depth) {
-    VImage image = Open(path, VIPS_ACCESS_SEQUENTIAL);
+// gets its sample type when that is not 8 bits, `conversion` what else
+// changes (ConversionOf).
+VImage UprightPicture(const std::string& path, const std::string& loader, std::string& depth,
+                      std::string& conversion) {
+    VImage image = Open(path, loader, VIPS_ACCESS_SEQUENTIAL);
     const int orientation = OrientationOf(image);
     // Turning and flipping top to bottom read the rows out of order.
-    if (orientation >= 3) image = Open(path, VIPS_ACCESS_RANDOM);
+    if (orientation >= 3) image = Open(path, loader, VIPS_ACCESS_RANDOM);
+    if (orientation != 1 && !image.get_typeof(VIPS_META_ORIENTATION)) {
+        // The XMP's: autorot reads the field EXIF's would be in.
+        image = image.copy();
+        image.set(VIPS_META_ORIENTATION, orientation);
+    }
     if (orientation != 1) image = image.autorot();
     depth = DepthOf(image.format());
+    conversion = ConversionOf(image);
     return ToPluginLayout(image);
 }
 
@@ -252,32 +174,56 @@ std::string PagesNote(const VImage& image) {
     return "the first of its " + std::to_string(pages) + (animation ? " frames" : " pages");
 }
 
-// libvips' error of a decode that failed, in plain words. Its one error
-// buffer may also hold what other pictures' work wrote meanwhile, so the
-// picture is decoded again with no other work of the library beside it
-// (the rows go nowhere): what fails then is its own.
-std::string OwnDecodeFailure(const std::string& path) {
+std::future<JpegVerdict> CheckedBeside(const std::string& path) {
+    try {
+        return std::async(std::launch::async, JpegVerdictOf, path);
+    } catch (const std::system_error&) {
+        return std::async(std::launch::deferred, JpegVerdictOf, path);  // no thread to be had: after the decode
+    }
+}
+
+// Why a decode failed, or lost a tile, in its decoder's words: libvips'
+// one error buffer and its warnings may also hold what other pictures'
+// work said meanwhile, so the picture is decoded again with no other work
+// of the library beside it (the rows go nowhere): what fails then is its
+// own, and the words are the same whether it came alone or in a batch.
+// Empty when it decodes whole then (the lost tile was another picture's).
+std::string OwnDecodeFailure(const std::string& path, const std::string& loader) {
     const LibraryTurns::Alone turn;
     vips_error_clear();
+    DecodeWatch watch;
+    bool failed = false;
     std::string message;
-    try {
-        std::string depth;
-        bool stopped = false;
-        if (!SinkRows(UprightPicture(path, depth), [](const uint8_t*, size_t) { return true; }, stopped))
-            message = vips_error_buffer();
-    } catch (const VError& e) {
-        message = e.what();
+    {
+        const WatchedThread marked(watch);
+        try {
+            std::string depth, conversion;
+            bool stopped = false;
+            if (!SinkRows(Watched(UprightPicture(path, loader, depth, conversion), watch),
+                          [](const uint8_t*, size_t) { return true; }, stopped)) {
+                failed = true;
+                message = vips_error_buffer();
+            }
+        } catch (const VError& e) {
+            failed = true;
+            message = e.what();
+        }
     }
     vips_error_clear();
-    return message.empty() ? "is damaged: its pixels cannot be decoded" : PlainDecodeCause(message, EndOf(path));
+    const DecodeWatch seen = Seen(watch);
+    if (!failed && !seen.tileLost) return "";
+    // libpng says what it met only in a warning, the first one given while
+    // the pixels were read (those of the header, such as a known-wrong sRGB
+    // profile, come before); libvips' error after it is "libpng read error".
+    const bool wordsInWarning = loader.compare(0, 7, "pngload") == 0 || message.empty();
+    return DecodeCause(wordsInWarning && !seen.pixelWarning.empty() ? seen.pixelWarning : message, EndOf(path));
 }
 
 }  // namespace
 
 bool StartImageLibrary(const char* program) {
     if (VIPS_INIT(program)) return false;
-    g_log_set_handler("VIPS", GLogLevelFlags(G_LOG_LEVEL_WARNING | G_LOG_LEVEL_MESSAGE | G_LOG_LEVEL_INFO),
-                      NoteWarning, nullptr);
+    WatchWarnings();
     // Pictures are read once and never again: the operation cache would only hold memory.
     vips_cache_set_max(0);
     return true;
@@ -289,14 +235,13 @@ bool ReadHeader(const std::string& path, PictureHeader& header, std::string& pro
     // Read before any picture is decoded: alone costs nothing, and its
     // messages are its own.
     const LibraryTurns::Alone turn;
-    const char* loader = vips_foreign_find_load(path.c_str());
-    vips_error_clear();
-    if (!loader) {
+    const std::string loader = LoaderOf(path);
+    if (loader.empty()) {
         problem = "is not a picture in a format libvips reads here";
         return false;
     }
     try {
-        const VImage image = Open(path, VIPS_ACCESS_SEQUENTIAL);
+        const VImage image = Open(path, loader, VIPS_ACCESS_SEQUENTIAL);
         header.loader = loader;
         header.orientation = OrientationOf(image);
         const bool turned = header.orientation >= 5;
@@ -305,7 +250,7 @@ bool ReadHeader(const std::string& path, PictureHeader& header, std::string& pro
         header.planes = PlanesOf(image);
         header.depth = DepthOf(image.format());
     } catch (const VError& e) {
-        problem = PlainCause(e.what(), end);
+        problem = HeaderCause(e.what(), end);
         vips_error_clear();
         return false;
     }
@@ -319,14 +264,25 @@ bool ReadHeader(const std::string& path, PictureHeader& header, std::string& pro
 
 bool DecodePicture(const std::string& path, const PixelsTo& to, Metadata& metadata, std::string& notes,
                    std::string& problem) {
+    std::string loader;
+    std::future<JpegVerdict> jpegVerdict;
     bool failed = false;
+    DecodeWatch watch;
     {
         const LibraryTurns::Shared turn;
+        // In its turn: finding the loader clears libvips' error buffer,
+        // which work that is alone reads.
+        loader = LoaderOf(path);
+        // Beside the decode, on a thread of its own: libjpeg alone tells a
+        // JPEG's damage (JpegCheck.h).
+        if (IsJpeg(loader)) jpegVerdict = CheckedBeside(path);
+        // Made before the image: libjpeg's warnings come when it closes.
+        const WatchedThread marked(watch);
         try {
-            std::string depth;
-            TileWatch watch;
-            const VImage upright = UprightPicture(path, depth);
+            std::string depth, conversion;
+            const VImage upright = UprightPicture(path, loader, depth, conversion);
             if (!depth.empty()) AddNote(notes, "rendered at 8 bits from " + depth);
+            if (!conversion.empty()) AddNote(notes, conversion);
             const std::string pages = PagesNote(upright);
             if (!pages.empty()) AddNote(notes, pages);
 
@@ -334,38 +290,51 @@ bool DecodePicture(const std::string& path, const PixelsTo& to, Metadata& metada
             CopyBlob(upright, VIPS_META_EXIF_NAME, metadata.exif);
             CopyBlob(upright, VIPS_META_XMP_NAME, metadata.xmp);
             CopyBlob(upright, VIPS_META_IPTC_NAME, metadata.iptc);
+            metadata.pngText = PngTextOf(upright);
+            metadata.losslessWebp = loader.compare(0, 8, "webpload") == 0 && IsLosslessWebp(path);
             metadata.xres = upright.xres();
             metadata.yres = upright.yres();
 
             if (!to.begin(upright.width(), upright.height(), upright.bands())) return false;
-            const uint64_t unmarkedBefore = UnmarkedTileErrors();
             bool stopped = false;
-            if (!SinkRows(PassedThrough(upright, GenerateWatched, &watch), to.rows, stopped)) {
+            if (!SinkRows(Watched(upright, watch), to.rows, stopped)) {
                 if (stopped) return false;
                 failed = true;
-            } else {
-                const std::string tileError = TileErrorOf(watch, unmarkedBefore);
-                if (!tileError.empty()) {
-                    int x = 0, y = 0;
-                    problem = std::sscanf(tileError.c_str(), "error in tile %d x %d", &x, &y) == 2
-                                  ? "is damaged: its pixels from row " + std::to_string(y) + " on cannot be decoded"
-                                  : "is damaged: part of the picture cannot be decoded";
-                    return false;
-                }
             }
         } catch (const VError&) {
             failed = true;
         }
     }
-    if (!failed) return true;
-    problem = OwnDecodeFailure(path);
-    return false;
+    const DecodeWatch seen = Seen(watch);
+    const Completeness end = EndOf(path);
+    if (jpegVerdict.valid()) {
+        const JpegVerdict verdict = jpegVerdict.get();
+        if (verdict.kind == JpegVerdict::truncated) problem = TruncatedCause(verdict.words);
+        if (verdict.kind == JpegVerdict::damaged) problem = DamagedCause(verdict.words);
+        if (!problem.empty()) return false;
+    }
+    if (failed || seen.tileLost) {
+        problem = OwnDecodeFailure(path, loader);
+        if (failed && problem.empty()) problem = DamagedCause("");
+        if (!problem.empty()) return false;
+    }
+    if (end == Completeness::endMissing) AddNote(notes, EndMissingNote(loader));
+    return true;
 }
 
-bool WritePicture(const ArrivingPixels& pixels, const Metadata& input, OutputFormat format, int quality, int fd,
+bool WritePicture(const ArrivingPixels& pixels, const Metadata& input, const Encoding& encoding, int fd,
                   std::string& notes, std::string& problem) {
+    const OutputFormat format = encoding.format;
+    const bool lossless = format == OutputFormat::webp && (encoding.lossless || input.losslessWebp);
+    if (encoding.quality && !TakesQuality(format, lossless))
+        AddNote(notes, std::string("--quality does not apply to ") + (lossless ? "a lossless " : "") + FormatName(format));
+    if (encoding.lossless && format != OutputFormat::webp)
+        AddNote(notes, std::string("--lossless does not apply to ") + FormatName(format));
+    if (format != OutputFormat::png && !input.pngText.empty())
+        AddNote(notes, "its PNG text (" + KeywordsOf(input.pngText) + ") left out (" + FormatName(format) +
+                           " holds no PNG text)");
     const LibraryTurns::Shared turn;
-    FileTarget file(fd, format == OutputFormat::png);
+    FileTarget file(fd, format == OutputFormat::png, PngTextChunks(input.pngText));
     try {
         VImage image = ImageOfArrivingRows(pixels);
         const int planes = pixels.Planes();
@@ -380,8 +349,13 @@ bool WritePicture(const ArrivingPixels& pixels, const Metadata& input, OutputFor
         SetBlob(image, VIPS_META_XMP_NAME, metadata.xmp);
         // libvips writes IPTC well into JPEG alone: its PNG and WebP writers
         // leave it out, and its TIFF writer pads the record with bytes that
-        // readers take for a broken tag.
+        // readers take for a broken tag. Nor does it write an EXIF block
+        // into a TIFF. What is left out is named on the line.
         if (format == OutputFormat::jpeg) SetBlob(image, VIPS_META_IPTC_NAME, metadata.iptc);
+        else if (!metadata.iptc.empty())
+            AddNote(notes, std::string("its IPTC record left out (none is written into ") + FormatName(format) + ")");
+        if (format == OutputFormat::tiff && !metadata.exif.empty())
+            AddNote(notes, "its EXIF block left out (none is written into TIFF)");
         // Upright now, so every orientation tag written says so.
         image.set(VIPS_META_ORIENTATION, 1);
 
@@ -389,7 +363,7 @@ bool WritePicture(const ArrivingPixels& pixels, const Metadata& input, OutputFor
             image = image.flatten(VImage::option()->set("background", 255.0)).cast(VIPS_FORMAT_UCHAR);
             AddNote(notes, "alpha flattened onto white (JPEG holds none)");
         }
-        const int q = quality ? quality : defaultQuality;
+        const int q = encoding.quality ? encoding.quality : defaultQuality;
         vips::VTarget& target = file.Target();
         switch (format) {
             case OutputFormat::png: image.pngsave_target(target); break;
@@ -399,9 +373,13 @@ bool WritePicture(const ArrivingPixels& pixels, const Metadata& input, OutputFor
                                                   ->set("compression", VIPS_FOREIGN_TIFF_COMPRESSION_DEFLATE)
                                                   ->set("predictor", VIPS_FOREIGN_TIFF_PREDICTOR_HORIZONTAL));
                 break;
-            case OutputFormat::webp: image.webpsave_target(target, VImage::option()->set("Q", q)); break;
+            case OutputFormat::webp:
+                image.webpsave_target(target, lossless ? VImage::option()->set("lossless", true)
+                                                       : VImage::option()->set("Q", q));
+                break;
         }
         if (input.stripped && !RemoveExifBlock(fd, format, problem)) return false;
+        if (format == OutputFormat::webp && !input.stripped && !MendWebpExifHeader(fd, problem)) return false;
     } catch (const VError& e) {
         // The system's words when the file would take no more; libvips'
         // own otherwise.

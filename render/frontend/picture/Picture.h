@@ -10,6 +10,7 @@
 
 #include "render/frontend/picture/ArrivingPixels.h"
 #include "render/frontend/picture/OutputFormat.h"
+#include "render/frontend/picture/PngText.h"
 
 namespace frontend {
 
@@ -26,8 +27,10 @@ struct PictureHeader {
 struct Metadata {
     std::vector<uint8_t> icc, exif, xmp;
     std::vector<uint8_t> iptc;  // a JPEG's IPTC record (keywords, caption, credit), written into JPEG only
+    std::vector<PngText> pngText;  // a PNG's text chunks, written into PNG only
     double xres = 0, yres = 0;  // pixels per millimetre, 0 when not known
     bool stripped = false;      // no EXIF block at all, not even one libvips would make up
+    bool losslessWebp = false;  // the input is a WebP stored lossless: so is a WebP result
 };
 
 // Where decoded pixels go, in the plug-in's layout (rows packed, planes
@@ -49,11 +52,20 @@ bool ReadHeader(const std::string& path, PictureHeader& header, std::string& pro
 bool DecodePicture(const std::string& path, const PixelsTo& to, Metadata& metadata, std::string& notes,
                    std::string& problem);
 
-// Writes `pixels` in `format` to the open file `fd`, each row as soon as it
-// has arrived, with the metadata of the input they were rendered from made
-// true of them (ResultMetadata.h); `notes` gets what the format changed (a
-// JPEG holds no alpha plane), `problem` why the file could not be written.
-bool WritePicture(const ArrivingPixels& pixels, const Metadata& metadata, OutputFormat format, int quality, int fd,
+// How a result is encoded, as the command line asks.
+struct Encoding {
+    OutputFormat format = OutputFormat::png;
+    int quality = 0;        // 0: defaultQuality, where the format takes one
+    bool lossless = false;  // a WebP result lossless
+};
+
+// Writes `pixels` as `encoding` says to the open file `fd`, each row as
+// soon as it has arrived, with the metadata of the input they were rendered
+// from made true of them (ResultMetadata.h); `notes` gets what the format
+// changed (a JPEG holds no alpha plane) and what of the command line did
+// not apply to it (--quality for a PNG), `problem` why the file could not
+// be written.
+bool WritePicture(const ArrivingPixels& pixels, const Metadata& metadata, const Encoding& encoding, int fd,
                   std::string& notes, std::string& problem);
 
 // Starts libvips; quiet: its warnings would only repeat the errors reported.

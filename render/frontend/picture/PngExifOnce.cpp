@@ -27,6 +27,10 @@ bool PngExifOnce::Pass(const uint8_t* data, size_t length, const Out& out) {
                 const bool exif = std::memcmp(header_ + 4, "eXIf", 4) == 0;
                 dropping_ = exif && exifSeen_;
                 exifSeen_ |= exif;
+                if (!before_.empty() && std::memcmp(header_ + 4, "IDAT", 4) == 0) {
+                    if (!out(before_.data(), before_.size())) return false;
+                    before_.clear();
+                }
                 bodyLeft_ = uint64_t(chunkLength) + 4;
                 if (!dropping_ && !out(header_, sizeof header_)) return false;
             }

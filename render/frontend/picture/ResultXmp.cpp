@@ -39,13 +39,27 @@ bool Correct(XmpPtr xmp, const char* schema, const char* name, const std::string
     return xmp_set_property(xmp, schema, name, value.c_str(), 0);
 }
 
+// Packets often end in NULs and padding that are not XML.
+size_t XmlLength(const std::vector<uint8_t>& xmp) {
+    size_t length = xmp.size();
+    while (length && xmp[length - 1] == 0) --length;
+    return length;
+}
+
 }  // namespace
+
+int XmpOrientation(const std::vector<uint8_t>& xmp) {
+    if (xmp.empty() || !StartExempi()) return 0;
+    const Packet packet(xmp_new(reinterpret_cast<const char*>(xmp.data()), XmlLength(xmp)));
+    if (!packet) return 0;
+    int32_t orientation = 0;
+    if (!xmp_get_property_int32(packet.get(), NS_TIFF, "Orientation", &orientation, nullptr)) return 0;
+    return orientation >= 1 && orientation <= 8 ? orientation : 0;
+}
 
 std::vector<uint8_t> XmpForResult(const std::vector<uint8_t>& xmp, int width, int height) {
     if (xmp.empty() || !StartExempi()) return xmp;
-    // Packets often end in NULs and padding that are not XML.
-    size_t length = xmp.size();
-    while (length && xmp[length - 1] == 0) --length;
+    const size_t length = XmlLength(xmp);
     const Packet packet(xmp_new(reinterpret_cast<const char*>(xmp.data()), length));
     if (!packet) return xmp;
 

@@ -13,4 +13,8 @@ namespace frontend {
 // were when nothing needs changing or Exempi cannot read the packet.
 std::vector<uint8_t> XmpForResult(const std::vector<uint8_t>& xmp, int width, int height);
 
+// The orientation `xmp` gives (tiff:Orientation, 1 to 8); 0 when it gives
+// none, or none Exempi can read.
+int XmpOrientation(const std::vector<uint8_t>& xmp);
+
 }  // namespace frontend

@@ -56,6 +56,10 @@ open(sys.argv[2], "wb").write(data)
 PY
 }
 
+# What a PNG damaged as damaged_png makes it fails with: in libpng's words
+# for what it met first, which come before the checksum at the chunk's end.
+png_damage="is damaged: part of its pixels cannot be decoded \([^)]+\)"
+
 # Whether two pictures hold the same pixels, every sample exactly.
 identical() { [ "$(picture differ "$1" "$2")" = 0 ]; }
 

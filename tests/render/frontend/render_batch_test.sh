@@ -22,7 +22,7 @@ for k in 1:first.png:first-rain.png 3:middle.jpg:middle-rain.jpg 5:last.png:last
 done
 grep -qxF "run.sh: [2/5] cut.png: is truncated: the file ends before the picture does" \
   <(sed 's/^[^:]*:/run.sh:/' err) || fail "cut.png: said '$(cat err)'"
-grep -qxE "run.sh: \[4/5\] damaged.png: is damaged: its pixels (from row [0-9]+ on )?cannot be decoded.*" \
+grep -qxE "run.sh: \[4/5\] damaged.png: $png_damage" \
   <(sed 's/^[^:]*:/run.sh:/' err) || fail "damaged.png: said '$(cat err)'"
 [ "$(tail -1 said)" = "3 of 5 pictures written; 2 failed: cut.png damaged.png" ] || fail "summary: '$(tail -1 said)'"
 [ "$(find results -type f | wc -l)" = 3 ] || fail "results holds $(ls -A results)"

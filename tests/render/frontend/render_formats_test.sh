@@ -15,6 +15,10 @@ convert rgb.png -colors 16 PNG8:palette.png
 convert rgb.png -quality 92 photo.jpg
 vips copy rgb.png photo.tif
 vips copy rgb.png photo.webp
+vips copy rgb.png lossless.webp[lossless]
+cp photo.jpg photo.jfif
+cp photo.jpg photo.jpe
+convert rgb.png -colorspace CMYK -quality 92 cmyk.jpg
 convert rgb.png \( rgb.png -negate \) -delay 10 moving.gif
 convert rgb.png \( rgb.png -negate \) rgb.png pages.tif
 convert rgb.png photo.ppm
@@ -27,11 +31,15 @@ cases=(
   "gray.png|gray-rain.png|pngload|1|"
   "graya.png|graya-rain.png|pngload|2|"
   "deep.png|deep-rain.png|pngload|4|; rendered at 8 bits from 16-bit"
-  "palette.png|palette-rain.png|pngload|3|"
+  "palette.png|palette-rain.png|pngload|3|; its palette expanded to RGB"
   "photo.jpg|photo-rain.jpg|jpegload|3|"
   "photo.tif|photo-rain.tif|tiffload|3|"
   "photo.webp|photo-rain.webp|webpload|3|"
-  "moving.gif|moving-rain.png|pngload|3|; the first of its 2 frames"
+  "lossless.webp|lossless-rain.webp|webpload|3|"
+  "photo.jfif|photo-rain.jfif|jpegload|3|"
+  "photo.jpe|photo-rain.jpe|jpegload|3|"
+  "cmyk.jpg|cmyk-rain.jpg|jpegload|3|; converted from CMYK to sRGB with a generic CMYK profile"
+  "moving.gif|moving-rain.png|pngload|3|; its palette expanded to RGB; the first of its 2 frames"
   "pages.tif|pages-rain.tif|tiffload|3|; the first of its 3 pages"
   "photo.ppm|photo-rain.png|pngload|3|"
   "shades.pgm|shades-rain.png|pngload|1|"
@@ -52,22 +60,41 @@ for c in "${cases[@]}"; do
     fail "$in: wrote $got_loader $got_size $got_planes, not $loader 160x120 planes=$planes"
   # The drops changed the picture (the 16-bit one is compared at 8 bits).
   reference=$in
-  case $in in deep.png|moving.gif|pages.tif|palette.png) convert "$in[0]" -depth 8 "ref-$in.png"; reference=ref-$in.png ;; esac
+  case $in in deep.png|moving.gif|pages.tif|palette.png|cmyk.jpg)
+    convert "$in[0]" -colorspace sRGB -depth 8 "ref-$in.png"; reference=ref-$in.png ;;
+  esac
   changed=$(differing "$reference" "out/$result")
   [ "${changed:-0}" -gt 100 ] 2>/dev/null || fail "$in: only $changed pixels changed"
 done
 grep -qx "$n of $n pictures written" said || fail "batch: no summary ($(tail -1 said))"
+# Whether a WebP file stores its picture lossless (VP8L) rather than lossy.
+lossless_webp() {
+  python3 - "$1" <<'PY'
+import struct, sys
+data = open(sys.argv[1], "rb").read()
+at = 12
+while at + 8 <= len(data):
+    kind, length = data[at:at + 4], struct.unpack("<I", data[at + 4:at + 8])[0]
+    if kind in (b"VP8L", b"VP8 "):
+        sys.exit(0 if kind == b"VP8L" else 1)
+    at += 8 + length + (length & 1)
+sys.exit(1)
+PY
+}
 # Inputs that hold the same pixels get the same drops, and a lossless format
-# keeps them: each such result equals the PNG's, sample for sample.
-for same in photo-rain.tif photo-rain.png; do
+# keeps them: each such result equals the PNG's, sample for sample. A
+# lossless WebP's result is lossless too; a lossy one's stays lossy.
+lossless_webp out/lossless-rain.webp || fail "lossless.webp: its result is not lossless"
+lossless_webp out/photo-rain.webp && fail "photo.webp: its result is lossless"
+for same in photo-rain.tif photo-rain.png lossless-rain.webp; do
   identical out/rgb-rain.png "out/$same" || fail "$same does not hold the pixels of rgb-rain.png"
 done
 identical out/gray-rain.png out/shades-rain.png || fail "shades-rain.png does not hold the pixels of gray-rain.png"
 
 # The output's extension picks the format, whatever the input's.
-for ext in png PNG jpg jpeg tif tiff webp; do
+for ext in png PNG jpg jpeg jpe jfif tif tiff webp; do
   render -o "wet.$ext" rgb.png || { fail "-o wet.$ext: exit $status ($(cat err))"; continue; }
-  case $ext in png|PNG) want=pngload ;; jpg|jpeg) want=jpegload ;; tif|tiff) want=tiffload ;; webp) want=webpload ;; esac
+  case $ext in png|PNG) want=pngload ;; jpg|jpeg|jpe|jfif) want=jpegload ;; tif|tiff) want=tiffload ;; webp) want=webpload ;; esac
   got=$(describe "wet.$ext" | cut -d' ' -f1)
   [ "$got" = "$want" ] || fail "-o wet.$ext holds $got"
 done
@@ -86,6 +113,24 @@ notwhite=$(differing white.png clear.jpg)
 render --quality 30 -o low.jpg photo.jpg && render --quality 95 -o high.jpg photo.jpg ||
   fail "--quality: exit $status ($(cat err))"
 [ "$(stat -c %s low.jpg)" -lt "$(stat -c %s high.jpg)" ] || fail "--quality 30 is not smaller than 95"
+# --lossless makes a WebP result lossless: the PNG's pixels. In a batch,
+# --quality and --lossless are named on the lines of the results they do not
+# apply to (a command where they apply to none is refused: the refusals test).
+render --lossless -o asked-lossless.webp rgb.png || fail "--lossless: exit $status ($(cat err))"
+lossless_webp asked-lossless.webp || fail "--lossless: the WebP result is lossy"
+identical asked-lossless.webp out/rgb-rain.png || fail "--lossless: the WebP result's pixels are not the PNG's"
+mkdir applied
+render --quality 50 --out-dir applied rgb.png photo.jpg lossless.webp || fail "--quality in a batch: exit $status ($(cat err))"
+said_written "[1/3] rgb.png -> applied/rgb-rain.png: 160 x 120; amount 40, size 20" \
+  "; --quality does not apply to PNG" || fail "--quality on a PNG: said '$(cat said)'"
+said_written "[2/3] photo.jpg -> applied/photo-rain.jpg: 160 x 120; amount 40, size 20" ||
+  fail "--quality on a JPEG: said '$(cat said)'"
+said_written "[3/3] lossless.webp -> applied/lossless-rain.webp: 160 x 120; amount 40, size 20" \
+  "; --quality does not apply to a lossless WebP" || fail "--quality on a lossless WebP: said '$(cat said)'"
+render --lossless --out-dir applied photo.webp photo.jpg || fail "--lossless in a batch: exit $status ($(cat err))"
+lossless_webp applied/photo-rain.webp || fail "--lossless: a lossy WebP's result is lossy"
+said_written "[2/2] photo.jpg -> applied/photo-rain.jpg: 160 x 120; amount 40, size 20" \
+  "; --lossless does not apply to JPEG" || fail "--lossless on a JPEG: said '$(cat said)'"
 
 # The dialog gets the values asked for, and they show on the line.
 render --amount 70 --size 35 -o asked.png rgb.png || fail "--amount 70 --size 35: exit $status ($(cat err))"

@@ -54,7 +54,8 @@ cmp -s man.options completed.options ||
 
 # Each option the manual names is taken, with its range as the manual says
 # it: the ends of the range pass, one past either is refused in those words.
-# A missing input then fails the command (status 1) before Wine starts.
+# A missing input then fails the command (status 1) before Wine starts; a
+# JPEG, whose result every encoding option applies to but --lossless.
 while IFS=$'\t' read -r form placeholder text; do
   case $form in --help | -h | --version | --) continue ;; esac
   if [ -z "$placeholder" ]; then
@@ -65,8 +66,8 @@ while IFS=$'\t' read -r form placeholder text; do
   elif [[ $text =~ ([0-9]+)\ to\ ([0-9]+) ]]; then
     least=${BASH_REMATCH[1]} most=${BASH_REMATCH[2]}
     for ok in "$least" "$most"; do
-      render "$form" "$ok" missing.png
-      [ "$status" = 1 ] && grep -qF "missing.png" err || fail "$form $ok, in its range: exit $status ($(cat err))"
+      render "$form" "$ok" missing.jpg
+      [ "$status" = 1 ] && grep -qF "missing.jpg" err || fail "$form $ok, in its range: exit $status ($(cat err))"
     done
     for wrong in $((least - 1)) $((most + 1)); do
       render "$form" "$wrong" missing.png

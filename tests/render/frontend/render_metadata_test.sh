@@ -73,21 +73,26 @@ exiftool -q -overwrite_original "-ThumbnailImage<=solid-thumbnail.jpg" "-UserCom
 carried="-Make -Model -DateTimeOriginal -GPSLatitude -Artist -UserComment"
 exif_of() { exiftool -q -s3 -n "$@"; }
 
-# name | input | result | its thumbnail: size (upright) or none | EXIF tags carried | IPTC record carried
-# (libvips writes one into JPEG only; into TIFF none rather than a broken one)
+# name | input | result | its thumbnail: size (upright) or none | EXIF tags carried | IPTC record carried |
+# what the line says was left out
+# (libvips writes IPTC into JPEG only; into TIFF none rather than a broken one, and no EXIF block)
 cases=(
-  "JPEG|camera.jpg|camera.jpg|160x107|yes|yes"
-  "PNG|camera.jpg|camera.png|160x107|yes|no"
-  "WebP|camera.jpg|camera.webp|160x107|yes|no"
-  "TIFF, which libvips writes no EXIF block into|camera.jpg|camera.tif|none|no|no"
-  "no thumbnail before|plain.jpg|plain.jpg|none|yes|yes"
-  "no room for a new thumbnail|crowded.jpg|crowded.jpg|none|yes|yes"
+  "JPEG|camera.jpg|camera.jpg|160x107|yes|yes|"
+  "PNG|camera.jpg|camera.png|160x107|yes|no|; its IPTC record left out (none is written into PNG)"
+  "WebP|camera.jpg|camera.webp|160x107|yes|no|; its IPTC record left out (none is written into WebP)"
+  "TIFF, which libvips writes no EXIF block into|camera.jpg|camera.tif|none|no|no|; its IPTC record left out (none is written into TIFF); its EXIF block left out (none is written into TIFF)"
+  "no thumbnail before|plain.jpg|plain.jpg|none|yes|yes|"
+  "no room for a new thumbnail|crowded.jpg|crowded.jpg|none|yes|yes|"
 )
 profile=$(describe camera.jpg | sed -n 's/.* icc=\([^ ]*\) .*/\1/p')
 for c in "${cases[@]}"; do
-  IFS='|' read -r name in result thumbnail exif iptc <<<"$c"
+  IFS='|' read -r name in result thumbnail exif iptc leftout <<<"$c"
   result=meta-$result
   render -o "$result" "$in" || { fail "$name: exit $status ($(cat err))"; continue; }
+  said_written "$in -> $result: 240 x 160; amount 40, size 20" "$leftout" || fail "$name: said '$(cat said)'"
+  # The block in a WebP's EXIF chunk begins with its TIFF header, not with
+  # the "Exif" a JPEG segment puts before it.
+  exiftool -q -validate -warning -a "$result" | grep -i "exif header" && fail "$name: $(exiftool -q -warning "$result")"
   exif_of -b -IFD1:ThumbnailImage "$result" >thumbnail.jpg
   if [ "$thumbnail" = none ]; then
     [ ! -s thumbnail.jpg ] && [ -z "$(exif_of -IFD1:all "$result")" ] ||
@@ -123,6 +128,38 @@ for c in "${cases[@]}"; do
   [ "$(describe "$result" | sed -n 's/.* icc=\([^ ]*\) .*/\1/p')" = "$profile" ] || fail "$name: the profile changed"
   case $result in *.png) pngcheck -q "$result" >/dev/null || fail "$name: pngcheck: $(pngcheck -q "$result")" ;; esac
 done
+
+# A PNG's text chunks come through into a PNG, each as PNG has it (tEXt
+# for Latin-1, iTXt for the rest), before the pixels; another format holds
+# none, and the line says they were left out.
+picture make text.png 120 80
+exiftool -q -overwrite_original -PNG:Author="Ann Author" -PNG:Copyright="© Ann 2024" -PNG:Description="a wet cup" \
+  -PNG:CreationTime="2024:05:06 07:08:09" -PNG:Title="雨の日" text.png || fail "cannot tag text.png"
+texts="-PNG:Author -PNG:Copyright -PNG:Description -PNG:CreationTime -PNG:Title"
+render -o text-rain.png text.png || fail "PNG text: exit $status ($(cat err))"
+# shellcheck disable=SC2086
+[ "$(exif_of $texts text-rain.png)" = "$(exif_of $texts text.png)" ] ||
+  fail "PNG text: the result holds '$(exif_of $texts text-rain.png | tr '\n' '|')'"
+pngcheck -v text-rain.png | grep -q "chunk iTXt .* keyword: Title" || fail "PNG text: the title is not in an iTXt chunk"
+[ "$(pngcheck -v text-rain.png | grep -c "chunk tEXt")" = 4 ] || fail "PNG text: $(pngcheck -v text-rain.png | grep -c "chunk tEXt") tEXt chunks"
+pngcheck -v text-rain.png | sed -n '/chunk IDAT/,$p' | grep -q "chunk [it]EXt" && fail "PNG text: text after the pixels"
+pngcheck -q text-rain.png >/dev/null || fail "PNG text: pngcheck: $(pngcheck -q text-rain.png)"
+render -o text-rain.jpg text.png || fail "PNG text into JPEG: exit $status ($(cat err))"
+said_written "text.png -> text-rain.jpg: 120 x 80; amount 40, size 20" \
+  "; its PNG text (Author, Copyright, Creation Time, Description, Title) left out (JPEG holds no PNG text)" ||
+  fail "PNG text into JPEG: said '$(cat said)'"
+
+# A picture whose only orientation is its XMP's (tiff:Orientation 6, and
+# no EXIF) is turned by it as by EXIF's, and its result's XMP says 1.
+picture make xmp-turned.png 120 80 --orientation 6 --upright xmp-upright.png
+exiftool -q -overwrite_original -EXIF:all= -n -XMP-tiff:Orientation=6 xmp-turned.png
+[ -z "$(exif_of -EXIF:Orientation xmp-turned.png)" ] && [ "$(exif_of -XMP-tiff:Orientation xmp-turned.png)" = 6 ] ||
+  fail "cannot make xmp-turned.png"
+render --amount 5 --size 3 -o xmp-turned-rain.png xmp-turned.png || fail "XMP orientation: exit $status ($(cat err))"
+changed=$(differing xmp-upright.png xmp-turned-rain.png)
+[ "${changed:-9999}" -lt 500 ] 2>/dev/null || fail "XMP orientation: $changed of 9600 pixels differ from the upright picture"
+[ "$(exif_of -XMP-tiff:Orientation xmp-turned-rain.png)" = 1 ] ||
+  fail "XMP orientation: the result's XMP says $(exif_of -XMP-tiff:Orientation xmp-turned-rain.png)"
 
 [ -z "$(leftovers)" ] || fail "left $(leftovers)"
 finish

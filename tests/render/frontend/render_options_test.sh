@@ -49,11 +49,13 @@ said_written "\$'new\\nline.png' -> \$'wet\\tone.png': 64 x 48; amount 40, size 
   fail "odd names: said '$(cat said)'"
 [ -f "$(printf 'wet\tone.png')" ] || fail "odd names: the result is not where -o named it"
 
-# CMYK comes out RGB, 3 planes; the resolution is carried (300 dpi).
+# CMYK comes out RGB, 3 planes, and the line says how; the resolution is
+# carried (300 dpi).
 convert rgb.png -colorspace CMYK cmyk.jpg
 vips copy rgb.png dpi.png --xres 11.811 --yres 11.811
 render -o cmyk-rain.png cmyk.jpg || fail "cmyk.jpg: exit $status ($(cat err))"
-said_written "cmyk.jpg -> cmyk-rain.png: 64 x 48; amount 40, size 20" || fail "cmyk.jpg: said '$(cat said)'"
+said_written "cmyk.jpg -> cmyk-rain.png: 64 x 48; amount 40, size 20" "; converted from CMYK to sRGB with a generic CMYK profile" ||
+  fail "cmyk.jpg: said '$(cat said)'"
 vipsheader -f interpretation cmyk-rain.png | grep -q sRGB || fail "cmyk.jpg: the result is $(vipsheader -f interpretation cmyk-rain.png)"
 render -o dpi-rain.png dpi.png || fail "dpi.png: exit $status ($(cat err))"
 [ "$(vipsheader -f xres dpi-rain.png | cut -c1-6)" = 11.811 ] || fail "dpi.png: the result's xres is $(vipsheader -f xres dpi-rain.png)"

@@ -38,7 +38,7 @@ cmp -s <(printf 'before'; cat named.png) appended || fail "appending: standard o
 
 # What fails sends nothing: input | how it comes | what stderr says
 nothing_sent=(
-  "damaged|<damaged.png|-: is damaged: its pixels"
+  "damaged|<damaged.png|-: is damaged: part of its pixels"
   "empty|</dev/null|-: is empty"
   "not a picture|< <(echo text)|-: is not a picture in a format libvips reads here"
 )

@@ -46,15 +46,12 @@ data[strip:strip + 2] = b"\0\0"
 open("broken.tif", "wb").write(data)
 PY
 
-# libvips reports a damaged PNG as its decoder's error or, now and then, as
-# the row from which its pixels could not be decoded.
-damaged_png="is damaged: its pixels (from row [0-9]+ on )?cannot be decoded.*"
 mkdir results
 render --out-dir results damaged.png broken.tif small.png
 [ "$status" = 1 ] || fail "a batch with two damaged files: exit $status, not 1 ($(cat err))"
 said_of() { sed -n "s/^[^:]*: \[$1\/3\] //p" err; }
-said_of 1 | grep -qxE "damaged.png: $damaged_png" || fail "damaged.png: said '$(said_of 1)'"
-said_of 2 | grep -qxE "broken.tif: is damaged: its pixels (from row [0-9]+ on cannot be decoded|cannot be decoded: .*scanline [0-9]+)" ||
+said_of 1 | grep -qxE "damaged.png: $png_damage" || fail "damaged.png: said '$(said_of 1)'"
+said_of 2 | grep -qxE "broken.tif: is damaged: part of its pixels cannot be decoded \(ZIPDecode: Decoding error at scanline [0-9]+\)" ||
   fail "broken.tif: said '$(said_of 2)'"
 [ "$(ls results)" = small-rain.png ] || fail "results holds $(ls results)"
 render -o alone.png small.png || fail "small.png alone: exit $status ($(cat err))"
@@ -71,7 +68,7 @@ export FAKE_SERVER_VERDICTS=$work/verdicts
 cases=(
   "exit-reading|photo.png|the render server stopped \(exit status 3\): fake server: gone while reading|"
   "exit-answering|photo.png|the render server stopped \(exit status 4\): fake server: gone while answering|KEEP"
-  "exit-answering|damaged.png|$damaged_png|DROP"
+  "exit-answering|damaged.png|$png_damage|DROP"
 )
 for c in "${cases[@]}"; do
   IFS='|' read -r ends in says verdict <<<"$c"
