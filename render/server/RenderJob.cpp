@@ -54,9 +54,11 @@ INT_PTR WINAPI WatchedDialogBoxParamA(HINSTANCE instance, LPCSTR name, HWND owne
     return dialogEnd;
 }
 
-// When the plug-in asked for the pixels, after its dialog has closed: the
-// start of the rendering.
+// When the plug-in asked for the pixels, after its dialog has closed, and
+// they were there: the start of the rendering. Before it the host may have
+// waited for the rest of them to arrive, which is not the plug-in's time.
 LARGE_INTEGER requestedAt{};
+double pixelsAwaitedMilliseconds = 0;
 
 JobOutcome Failed(std::string message, int32_t resultCode = 0) {
     JobOutcome outcome;
@@ -109,6 +111,7 @@ struct Application {
 JobOutcome Apply(testhost::StandInHost& host, const Application& application, size_t reserve,
                  ParametersReport* shown = nullptr) {
     dialogEnded = dialogCreated = false;
+    pixelsAwaitedMilliseconds = 0;
     host.requestDataCalls = 0;
     host.access.moduleHandlesCode = application.dialogShown ? 0 : 1;
     host.requestDataCode = application.pixelsGiven ? 0 : pixelsWithheld;
@@ -168,7 +171,7 @@ JobOutcome Apply(testhost::StandInHost& host, const Application& application, si
         h.size = std::atoi(dialog.size.c_str());
     }
     h.pattern = 1;
-    h.startMilliseconds = Milliseconds(started, ended);
+    h.startMilliseconds = Milliseconds(started, ended) - pixelsAwaitedMilliseconds;
     h.renderMilliseconds = Milliseconds(requestedAt, ended);
     h.patternMilliseconds = 0;
     return outcome;
@@ -197,7 +200,13 @@ RenderJob::RenderJob(const renderprotocol::JobHeader& job) : job_(job) {
     dialogWatched = testhost::PatchImport(host_.Module(), "user32.dll", "DialogBoxParamA",
                                           reinterpret_cast<const void*>(&WatchedDialogBoxParamA));
     host_.beforeDelivery = [this] {
+        LARGE_INTEGER asked;
+        QueryPerformanceCounter(&asked);
+        // Pixels that did not come whole are not delivered: the plug-in
+        // then draws nothing.
+        if (pixelsReady_ && host_.requestDataCode == 0 && !(*pixelsReady_)()) host_.requestDataCode = pixelsWithheld;
         QueryPerformanceCounter(&requestedAt);
+        pixelsAwaitedMilliseconds = Milliseconds(asked, requestedAt);
         std::free(workingCopyReserve);
         workingCopyReserve = nullptr;
         // The job's own run, not one that only leads to its pattern.
@@ -209,9 +218,11 @@ size_t RenderJob::Bytes() const {
     return static_cast<size_t>(renderprotocol::ImageBytes(job_.width, job_.height, job_.planes));
 }
 
-bool RenderJob::HoldPicture() {
+bool RenderJob::HoldPicture(std::vector<uint8_t>&& kept) {
     testhost::Document picture{static_cast<int32_t>(job_.width), static_cast<int32_t>(job_.height),
                                static_cast<int32_t>(job_.planes), {}};
+    if (kept.size() == Bytes()) picture.pixels.swap(kept);
+    std::vector<uint8_t>().swap(kept);
     try {
         picture.pixels.resize(Bytes());
     } catch (const std::bad_alloc&) {
@@ -261,6 +272,10 @@ void RenderJob::ReachPicked(uint64_t pick) {
 // stand-in values into its dialog and draws nothing (its pixels are
 // withheld); the runs of DrawBefore, shown no dialog, draw with them.
 JobOutcome RenderJob::TypeStandIns() {
+    return WithPictureAside([this] { return TypeStandInsInto(); });
+}
+
+JobOutcome RenderJob::TypeStandInsInto() {
     host_.SetDocument(testhost::Document{1, 1, 1, {0}});
     const ParametersRequest asked = RequestOf(job_);
     int32_t amount = job_.amount, size = job_.size;
@@ -282,22 +297,33 @@ JobOutcome RenderJob::TypeStandIns() {
     return typed;
 }
 
-// The stand-in runs that draw the drops of the runs before `pattern`'s
-// (PatternRuns.h). A picture already held (a picked pattern's) waits aside
-// meanwhile, and is the document again after them.
-JobOutcome RenderJob::DrawBefore(uint32_t pattern) {
-    uint64_t remaining = DropsBeforePattern(pattern, static_cast<int32_t>(job_.width),
-                                            static_cast<int32_t>(job_.height), amount_, size_);
+// A picture already held (a picked pattern's, its pixels perhaps still
+// coming into its memory) waits aside while the stand-in runs have the
+// document, and is the document again after them: its memory stays where
+// it is.
+JobOutcome RenderJob::WithPictureAside(const std::function<JobOutcome()>& runs) {
     testhost::Document held = std::move(host_.GetDocument());
     struct HeldBack {
-        RenderJob& job;
+        testhost::StandInHost& host;
         testhost::Document& held;
         ~HeldBack() {
             if (held.pixels.empty()) return;
-            job.host_.SetDocument(std::move(held));
-            job.host_.AttachWideBlock(true);
+            host.SetDocument(std::move(held));
+            host.AttachWideBlock(true);
         }
-    } putBack{*this, held};
+    } putBack{host_, held};
+    return runs();
+}
+
+// The stand-in runs that draw the drops of the runs before `pattern`'s
+// (PatternRuns.h).
+JobOutcome RenderJob::DrawBefore(uint32_t pattern) {
+    return WithPictureAside([this, pattern] { return DrawBeforeInto(pattern); });
+}
+
+JobOutcome RenderJob::DrawBeforeInto(uint32_t pattern) {
+    uint64_t remaining = DropsBeforePattern(pattern, static_cast<int32_t>(job_.width),
+                                            static_cast<int32_t>(job_.height), amount_, size_);
     while (remaining > 0) {
         const uint64_t before = remaining;
         const StandInArea area = NextStandInArea(remaining);
@@ -313,7 +339,8 @@ JobOutcome RenderJob::DrawBefore(uint32_t pattern) {
     return reached;
 }
 
-JobOutcome RenderJob::Render() {
+JobOutcome RenderJob::Render(const std::function<bool()>& pixelsReady) {
+    pixelsReady_ = &pixelsReady;
     JobOutcome outcome;
     if (!loadProblem_.empty()) {
         outcome = Failed(loadProblem_);
@@ -333,6 +360,7 @@ JobOutcome RenderJob::Render() {
             outcome = Failed("there was not enough memory to render the picture");
         }
     }
+    pixelsReady_ = nullptr;
     host_.Unload();
     return outcome;
 }

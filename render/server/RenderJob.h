@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "testhost/StandInHost.h"
@@ -53,14 +54,21 @@ public:
     // The pattern the job's run draws, from 1.
     uint32_t Pattern() const { return pattern_; }
     // Takes the picture's memory in the stand-in host's document; false when
-    // there is not enough.
-    bool HoldPicture();
+    // there is not enough. `kept`, a block an earlier job gave back, is the
+    // memory when it is the picture's size (its pages are then in place
+    // already, and nothing needs clearing: every byte is read into); of
+    // another size it is given up first.
+    bool HoldPicture(std::vector<uint8_t>&& kept = {});
+    // The picture's memory, once the job is done with it, for the next job.
+    std::vector<uint8_t> GiveBackPicture() { return std::move(host_.GetDocument().pixels); }
     // The document's pixels, to be filled before Render and read after it:
     // the rendered picture, delivered to the plug-in in place.
     uint8_t* Pixels() { return host_.GetDocument().pixels.data(); }
     size_t Bytes() const;
-    // Renders the held picture and unloads the plug-in.
-    JobOutcome Render();
+    // Renders the held picture and unloads the plug-in. The plug-in's
+    // request for the pixels first waits for `pixelsReady`, and is refused
+    // when it says they did not come whole.
+    JobOutcome Render(const std::function<bool()>& pixelsReady = [] { return true; });
     // After a done Render: the drops its run drew that cover a pixel
     // (RunDrops.h), from the drops drawn before it in this load.
     bool ForEachCoveringDrop(const JobOutcome& rendered, const DropsTaker& take) const;
@@ -69,7 +77,10 @@ public:
 
 private:
     JobOutcome TypeStandIns();
+    JobOutcome TypeStandInsInto();
     JobOutcome DrawBefore(uint32_t pattern);
+    JobOutcome DrawBeforeInto(uint32_t pattern);
+    JobOutcome WithPictureAside(const std::function<JobOutcome()>& runs);
     // Times `step`, adding to what reaching the pattern took, and keeps its
     // failure as the job's.
     void Reaching(const std::function<JobOutcome()>& step);
@@ -83,6 +94,7 @@ private:
     uint32_t pattern_ = 1;
     uint64_t drawnBefore_ = 0;  // drops the plug-in drew in this load before the job's run
     double patternMilliseconds_ = 0;
+    const std::function<bool()>* pixelsReady_ = nullptr;  // during Render
 };
 
 // Renders a tiny picture once, before any large one: the first dialog of a
