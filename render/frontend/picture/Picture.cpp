@@ -19,6 +19,7 @@
 #include "render/frontend/picture/ResultMetadata.h"
 #include "render/frontend/picture/ResultXmp.h"
 #include "render/frontend/picture/StreamedRows.h"
+#include "render/frontend/picture/TiffExifIptc.h"
 #include "render/frontend/picture/WebpExifHeader.h"
 #include "render/frontend/report/PictureLine.h"
 
@@ -349,13 +350,12 @@ bool WritePicture(const ArrivingPixels& pixels, const Metadata& input, const Enc
         SetBlob(image, VIPS_META_XMP_NAME, metadata.xmp);
         // libvips writes IPTC well into JPEG alone: its PNG and WebP writers
         // leave it out, and its TIFF writer pads the record with bytes that
-        // readers take for a broken tag. Nor does it write an EXIF block
-        // into a TIFF. What is left out is named on the line.
+        // readers take for a broken tag; a TIFF's, and its EXIF block,
+        // Exiv2 writes instead (TiffExifIptc.h). What is left out is named
+        // on the line.
         if (format == OutputFormat::jpeg) SetBlob(image, VIPS_META_IPTC_NAME, metadata.iptc);
-        else if (!metadata.iptc.empty())
+        else if (format != OutputFormat::tiff && !metadata.iptc.empty())
             AddNote(notes, std::string("its IPTC record left out (none is written into ") + FormatName(format) + ")");
-        if (format == OutputFormat::tiff && !metadata.exif.empty())
-            AddNote(notes, "its EXIF block left out (none is written into TIFF)");
         // Upright now, so every orientation tag written says so.
         image.set(VIPS_META_ORIENTATION, 1);
 
@@ -380,6 +380,8 @@ bool WritePicture(const ArrivingPixels& pixels, const Metadata& input, const Enc
         }
         if (input.stripped && !RemoveExifBlock(fd, format, problem)) return false;
         if (format == OutputFormat::webp && !input.stripped && !MendWebpExifHeader(fd, problem)) return false;
+        if (format == OutputFormat::tiff && !AddExifAndIptcToTiff(fd, metadata.exif, metadata.iptc, problem))
+            return false;
     } catch (const VError& e) {
         // The system's words when the file would take no more; libvips'
         // own otherwise.
