@@ -277,7 +277,6 @@ bool DecodePicture(const std::string& path, const PixelsTo& to, Metadata& metada
         // Beside the decode, on a thread of its own: libjpeg alone tells a
         // JPEG's damage (JpegCheck.h).
         if (IsJpeg(loader)) jpegVerdict = CheckedBeside(path);
-        // Made before the image: libjpeg's warnings come when it closes.
         const WatchedThread marked(watch);
         try {
             std::string depth, conversion;
@@ -328,7 +327,8 @@ bool WritePicture(const ArrivingPixels& pixels, const Metadata& input, const Enc
     const OutputFormat format = encoding.format;
     const bool lossless = format == OutputFormat::webp && (encoding.lossless || input.losslessWebp);
     if (encoding.quality && !TakesQuality(format, lossless))
-        AddNote(notes, std::string("--quality does not apply to ") + (lossless ? "a lossless " : "") + FormatName(format));
+        AddNote(notes,
+                std::string("--quality does not apply to ") + (lossless ? "a lossless " : "") + FormatName(format));
     if (encoding.lossless && format != OutputFormat::webp)
         AddNote(notes, std::string("--lossless does not apply to ") + FormatName(format));
     if (format != OutputFormat::png && !input.pngText.empty())
