@@ -22,7 +22,9 @@ foreach(name
     strip
     lists
     pipes
-    damage)
+    damage
+    parallel
+)
   add_test(NAME render_${name}_test
     COMMAND ${CMAKE_CURRENT_LIST_DIR}/render_${name}_test.sh
             $<TARGET_FILE:ombrel_frontend> $<TARGET_FILE:picture_tool> ${CMAKE_SOURCE_DIR}/samples/coffee.png)
