@@ -301,6 +301,7 @@ bool Receive(const Sent& sent, ServerLink& link, Shared& shared, ArrivingPixels&
     const std::string said = PictureLine(written, line.verbose);
     Report& report = shared.report;
     // Put in place with its line, in its turn.
+    Trace("result ready", job.index);
     shared.order.Say(sent.position, [&job, &report, temp, said] {
         std::string why;
         if (!report.Written(job.index, [&] { return temp->Commit(why); }, said)) {

@@ -344,7 +344,7 @@ bool WritePicture(const ArrivingPixels& pixels, const Metadata& input, const Enc
                                                                     : VIPS_INTERPRETATION_sRGB)
                                ->set("xres", input.xres > 0 ? input.xres : 1.0)
                                ->set("yres", input.yres > 0 ? input.yres : 1.0));
-        const Metadata metadata = MetadataForResult(input, image);
+        const Metadata metadata = MetadataForResult(input, image, format, notes);
         SetBlob(image, VIPS_META_ICC_NAME, metadata.icc);
         SetBlob(image, VIPS_META_EXIF_NAME, metadata.exif);
         SetBlob(image, VIPS_META_XMP_NAME, metadata.xmp);
@@ -352,7 +352,8 @@ bool WritePicture(const ArrivingPixels& pixels, const Metadata& input, const Enc
         // leave it out, and its TIFF writer pads the record with bytes that
         // readers take for a broken tag; a TIFF's, and its EXIF block,
         // Exiv2 writes instead (TiffExifIptc.h). What is left out is named
-        // on the line.
+        // on the line (and what libvips leaves out of the EXIF block, the
+        // XMP packet and the profile by MetadataForResult).
         if (format == OutputFormat::jpeg) SetBlob(image, VIPS_META_IPTC_NAME, metadata.iptc);
         else if (format != OutputFormat::tiff && !metadata.iptc.empty())
             AddNote(notes, std::string("its IPTC record left out (none is written into ") + FormatName(format) + ")");

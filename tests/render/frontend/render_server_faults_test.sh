@@ -16,6 +16,8 @@ cases=(
   "exit-silently|1|0|fake server: gave up before greeting"
   "other-size|1|0|one.png: the render server answered with a picture of another size"
   "fail-code|1|0|[1/2] one.png: the plug-in's Start call ran out of memory"
+  # Its status is 128 + the signal, as a shell gives it.
+  "killed|1|0|[1/2] one.png: the render server stopped (exit status 138)"
   # Every picture written and verified: a warning, not a failure.
   "exit-after-all|0|2|the render server ended with status 5 after every picture was written"
 )
