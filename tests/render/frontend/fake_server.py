@@ -11,6 +11,7 @@ Wine. FAKE_SERVER says how it goes wrong:
                   then waits to be stopped
   fail-code       greets, answers each job with FAIL and the plug-in's -108
   exit-after-all  like echo, but exits 5 once every job is answered
+  slow            like echo, but answers each job 3.5 s after its pixels
   one-dies        like echo, but the first fake of the command to make the
                   folder FAKE_SERVER_MARK exits 9 when its second job comes
   exit-reading    greets, reads half of the first job's pixels, says so on stderr and exits 3
@@ -121,5 +122,7 @@ while True:
         done(width, height, planes, 40, 20, bytes(width * height * planes))
         time.sleep(60)
         sys.exit(0)
+    if mode == "slow":
+        time.sleep(3.5)
     done(width, height, planes, amount or 40, size or 20, pixels)
 sys.exit(5 if mode == "exit-after-all" else 0)

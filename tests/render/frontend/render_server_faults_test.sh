@@ -64,4 +64,13 @@ FAKE_SERVER=fail-code render --quiet --jobs 1 --out-dir results one.png two.png
 [ "$(grep -c . err)" = 2 ] && grep -qF "[2/2] two.png: the plug-in's Start call ran out of memory" err ||
   fail "--quiet, failures: stderr holds '$(cat err)'"
 
+# An answer long in coming at a far pattern: the wait is said, once, and
+# not under --quiet.
+rm -rf results && mkdir results
+FAKE_SERVER=slow render --pattern 5 --out-dir results one.png
+[ "$status" = 0 ] && [ "$(cat err)" = "$(basename "$frontend"): rendering one.png at pattern 5: the drops of the 4 applications before it are drawn first" ] ||
+  fail "a slow far pattern: exit $status, said '$(cat err)'"
+FAKE_SERVER=slow render --quiet --pattern 5 --out-dir results one.png
+[ "$status" = 0 ] && [ ! -s err ] || fail "a slow far pattern, --quiet: exit $status, said '$(cat err)'"
+
 finish
