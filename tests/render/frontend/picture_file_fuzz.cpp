@@ -8,9 +8,9 @@
 // - A file the file-end check calls complete is never called truncated:
 //   not by ReadHeader, nor when it is decoded as the front end decodes it
 //   (pictures of at most a megapixel), whatever libvips says of it.
-// - And the other way: a file that decodes whole, cut short, is never
-//   called whole unless it still decodes whole as the front end decodes it
-//   (what was cut off lay past the picture's structure).
+// - And the other way: a PNG, JPEG or WebP that decodes whole, cut short,
+//   is never called whole unless it still decodes whole as the front end
+//   decodes it (what was cut off lay past the picture's structure).
 // - The size check must agree with the server's own (JobProblem) and with
 //   the product of width, height and planes in 128 bits; and it is taken
 //   to its exact limit: a PNG's IHDR is given, as the input's bytes
@@ -103,7 +103,13 @@ bool DecodesWhole(const std::string& path) {
 // cut off lay past the picture's structure, such as bytes after a JPEG's
 // EOI).
 void CheckCutIsNotWhole(const uint8_t* data, size_t size) {
-    if (size < 2) return;
+    // A TIFF's check reads where its strips lie, and libtiff may decode
+    // others than its StripByteCounts say (a "bogus" count it recomputes
+    // from the picture's size): only the formats whose structure itself
+    // ends are held to this.
+    const bool structureEnds = IsPng(data, size) || (size >= 3 && data[0] == 0xFF && data[1] == 0xD8) ||
+                               (size >= 12 && std::memcmp(data, "RIFF", 4) == 0);
+    if (size < 2 || !structureEnds) return;
     const size_t chosen = 1 + (size_t(data[size - 1]) * 7919 + size) % (size - 1);
     for (const size_t cut : {size - 1, size / 2, chosen}) {
         if (CompletenessOf(data, cut) != Completeness::complete) continue;
