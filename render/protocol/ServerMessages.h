@@ -1,7 +1,8 @@
 #pragma once
 // What the render server says to the front end: its greeting (HELO, or a
 // FAIL when it cannot start) and its answer to each job (a DONE's header
-// and pixels, or a FAIL's text). The server's writers and the front end's
+// and pixels, with the run's drops where the job asks for them, or a
+// FAIL's text). The server's writers and the front end's
 // readers, on any stream, in standard C++ only, so that the build machine
 // fuzzes the very reader the front end runs and the stand-in test server
 // writes what the server writes.
@@ -25,6 +26,13 @@ template <class Write>
 bool WriteDone(Write&& write, const DoneHeader& header, const void* pixels) {
     return WriteMessage(write, doneTag, header) &&
            write(pixels, size_t(ImageBytes(header.width, header.height, header.planes)));
+}
+
+// A DRPS of `count` drops after a DONE's pixels; an empty one ends them.
+template <class Write>
+bool WriteDrops(Write&& write, const DropRecord* drops, size_t count) {
+    return WriteMessage(write, dropsTag, DropsHeader{uint32_t(count)}) &&
+           (count == 0 || write(static_cast<const void*>(drops), count * sizeof *drops));
 }
 
 template <class Write>

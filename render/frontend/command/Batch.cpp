@@ -15,6 +15,7 @@
 #include "render/frontend/command/InOrder.h"
 #include "render/frontend/command/JobSender.h"
 #include "render/frontend/command/Paths.h"
+#include "render/frontend/command/PatternPick.h"
 #include "render/frontend/command/ServerConversation.h"
 #include "render/frontend/command/TempFiles.h"
 #include "render/frontend/picture/ArrivingPixels.h"
@@ -243,6 +244,7 @@ void SendAll(BatchState& batch, ServerConversation& server, LaneHandOff& handOff
         Trace("decoding", job.index);
         JobSender sender(server, spare);
         std::string decodeProblem;
+        std::unique_ptr<PatternPick> pick;  // with --seed
         PixelsTo to;
         to.begin = [&](int width, int height, int planes) {
             // The limit was checked from the header before anything started;
@@ -252,15 +254,21 @@ void SendAll(BatchState& batch, ServerConversation& server, LaneHandOff& handOff
                 decodeProblem = "decoded to another size than its header says";
                 return false;
             }
-            sender.Begin(JobHeaderFor(line, job.index, width, height, planes));
+            const rp::JobHeader header = JobHeaderFor(line, job.index, width, height, planes);
+            if (header.flags & rp::pickedPatternFlag)
+                pick = std::make_unique<PatternPick>(uint64_t(line.seed), header.width, header.height, header.planes);
+            sender.Begin(header);
             return true;
         };
-        to.rows = [&sender](const uint8_t* rows, size_t bytes) { return sender.Rows(rows, bytes); };
+        to.rows = [&sender, &pick](const uint8_t* rows, size_t bytes) {
+            if (pick) pick->Add(rows, bytes);
+            return sender.Rows(rows, bytes);
+        };
         const bool decoded = DecodePicture(job.file, to, sent.metadata, sent.notes, decodeProblem) &&
                              decodeProblem.empty();
         if (line.strip) sent.metadata = StrippedMetadata(sent.metadata);
         Trace("decoded", job.index);
-        sent.sent = sender.End(decoded);
+        sent.sent = sender.End(decoded, pick ? pick->Pick() : 0);
         sent.withdrawn = sent.sent && !sender.Kept();
         sent.problem = decodeProblem.empty() ? sender.Problem() : decodeProblem;
         linkUp = sender.LinkUp();
@@ -377,7 +385,8 @@ bool Receive(const SentJob& sent, ServerConversation& server, BatchState& batch,
     written.planes = done.planes;
     written.amount = done.amount;
     written.size = done.size;
-    written.pattern = PatternOf(line, job.index);
+    written.pattern = done.pattern;
+    written.patternPicked = line.seed >= 0;
     written.patternMilliseconds = done.patternMilliseconds;
     written.startMilliseconds = done.startMilliseconds;
     written.renderMilliseconds = done.renderMilliseconds;

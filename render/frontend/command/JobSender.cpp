@@ -16,8 +16,8 @@ rp::JobHeader JobHeaderFor(const CommandLine& line, int index, int width, int he
     header.planes = uint32_t(planes);
     header.amount = line.amount;
     header.size = line.size;
-    header.flags = line.interactive ? rp::personAnswersFlag : 0;
-    header.pattern = PatternOf(line, index);
+    header.flags = (line.interactive ? rp::personAnswersFlag : 0) | (line.seed >= 0 ? rp::pickedPatternFlag : 0);
+    header.pattern = line.seed >= 0 ? 0 : PatternOf(line, index);
     return header;
 }
 
@@ -54,10 +54,11 @@ bool JobSender::Rows(const uint8_t* data, size_t bytes) {
     return true;
 }
 
-bool JobSender::End(bool whole) {
+bool JobSender::End(bool whole, uint64_t pick) {
     {
         std::lock_guard<std::mutex> hold(lock_);
         ended_ = true;
+        pick_ = pick;
         whole_ = whole && queued_ == bytes_;
         if (whole && !whole_ && problem_.empty()) problem_ = "decoded to an unexpected size";
         changed_.notify_all();
@@ -97,11 +98,13 @@ void JobSender::Write() {
     size_t sent = 0;
     if (!conversation_.SendJob(header_) || !WriteRows(sent)) return Stop(conversation_.WhyStopped(), true);
     bool whole;
+    uint64_t pick;
     {
         std::lock_guard<std::mutex> hold(lock_);
         whole = whole_;
+        pick = pick_;
     }
-    if (!conversation_.SendMissingPixels(bytes_ - sent) || !conversation_.SendVerdict(whole))
+    if (!conversation_.SendMissingPixels(bytes_ - sent) || !conversation_.SendVerdict(header_, whole, pick))
         return Stop(conversation_.WhyStopped(), true);
     answered_ = true;
     kept_ = whole;

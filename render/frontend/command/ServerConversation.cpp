@@ -56,8 +56,8 @@ bool ServerConversation::SendMissingPixels(uint64_t bytes) {
     return rp::WriteMissingPixels([this](const void* from, size_t count) { return Write(from, count); }, bytes);
 }
 
-bool ServerConversation::SendVerdict(bool keep) {
-    return rp::WriteVerdict([this](const void* from, size_t bytes) { return Write(from, bytes); }, keep);
+bool ServerConversation::SendVerdict(const rp::JobHeader& job, bool whole, uint64_t pick) {
+    return rp::WriteVerdict([this](const void* from, size_t bytes) { return Write(from, bytes); }, job, whole, pick);
 }
 
 void ServerConversation::SendBye() {

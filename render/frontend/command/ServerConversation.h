@@ -42,7 +42,8 @@ public:
     bool SendJob(const renderprotocol::JobHeader& header);
     bool SendPixels(const void* rows, size_t bytes);
     bool SendMissingPixels(uint64_t bytes);
-    bool SendVerdict(bool keep);
+    // KEEP, or for a picked pattern PICK with `pick`, when `whole`; else DROP.
+    bool SendVerdict(const renderprotocol::JobHeader& job, bool whole, uint64_t pick);
     void SendBye();
 
     // Why the server's end went, in its own words (ServerLink::WhyStopped).

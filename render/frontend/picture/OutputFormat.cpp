@@ -4,6 +4,8 @@
 
 #include <vips/vips8>
 
+#include "render/frontend/picture/Metadata.h"
+#include "render/frontend/picture/TiffExifIptc.h"
 #include "render/frontend/picture/WebpExifHeader.h"
 
 namespace frontend {
@@ -14,30 +16,39 @@ using vips::VTarget;
 const std::vector<OutputFormat>& OutputFormats() {
     // libvips writes no EXIF block into a TIFF, and IPTC well into JPEG
     // alone: its PNG and WebP writers leave it out, and its TIFF writer pads
-    // the record with bytes that readers take for a broken tag. A PNG's text
-    // is written as PNG chunks of the front end's own (PngText.h).
+    // the record with bytes that readers take for a broken tag; a TIFF's
+    // EXIF and IPTC Exiv2 writes instead (TiffExifIptc.h). A PNG's text is
+    // written as PNG chunks of the front end's own (PngText.h), and a WebP's
+    // EXIF chunk put right (WebpExifHeader.h).
     static const std::vector<OutputFormat> formats = {
-        {"PNG", {".png"}, "png", "", true, false, false, {true, true, true, false, true}, true,
+        {"PNG", {".png"}, "png", "", true, false, false, {true, true, true, false, true},
+         {true, true, true, false, false}, true,
          [](VImage& image, VTarget& target, int, bool) { image.pngsave_target(target); }, nullptr},
         {"JPEG", {".jpg", ".jpeg", ".jpe", ".jfif"}, "jpeg", "", false, true, false, {true, true, true, true, false},
-         false,
+         {true, true, true, true, false}, false,
          [](VImage& image, VTarget& target, int quality, bool) {
              image.jpegsave_target(target, VImage::option()->set("Q", quality));
          },
          nullptr},
-        {"TIFF", {".tif", ".tiff"}, "tiff", "deflate", true, false, false, {true, false, true, false, false}, false,
+        {"TIFF", {".tif", ".tiff"}, "tiff", "deflate", true, false, false, {true, true, true, true, false},
+         {true, false, true, false, false}, false,
          [](VImage& image, VTarget& target, int, bool) {
              image.tiffsave_target(target, VImage::option()
                                                ->set("compression", VIPS_FOREIGN_TIFF_COMPRESSION_DEFLATE)
                                                ->set("predictor", VIPS_FOREIGN_TIFF_PREDICTOR_HORIZONTAL));
          },
-         nullptr},
-        {"WebP", {".webp"}, "webp", "", true, true, true, {true, true, true, false, false}, false,
+         [](int fd, const Metadata& written, std::string& problem) {
+             return AddExifAndIptcToTiff(fd, written.exif, written.iptc, problem);
+         }},
+        {"WebP", {".webp"}, "webp", "", true, true, true, {true, true, true, false, false},
+         {true, true, true, false, false}, false,
          [](VImage& image, VTarget& target, int quality, bool lossless) {
              image.webpsave_target(target, lossless ? VImage::option()->set("lossless", true)
                                                     : VImage::option()->set("Q", quality));
          },
-         MendWebpExifHeader},
+         [](int fd, const Metadata& written, std::string& problem) {
+             return written.stripped || MendWebpExifHeader(fd, problem);
+         }},
     };
     return formats;
 }

@@ -14,6 +14,8 @@ class VTarget;
 
 namespace frontend {
 
+struct Metadata;
+
 // --quality as libvips' savers take it, and the quality when none is given.
 constexpr int leastQuality = 1, mostQuality = 100, defaultQuality = 90;
 
@@ -31,14 +33,16 @@ struct OutputFormat {
     bool alpha;                           // holds an alpha plane; without one, alpha is flattened onto white
     bool quality;                         // --quality applies (to a lossy one)
     bool lossless;                        // can be written lossless (--lossless, or its input is)
-    CarriedMetadata carries;
+    CarriedMetadata carries;              // what the result holds of its input's
+    CarriedMetadata saved;                // what of it libvips' saver writes (the rest, `finish`)
     bool pngStream;                       // written as PNG chunks, which FileTarget mends (PngExifOnce.h)
     // Writes `image` to `target`: lossless when `lossless` (where it can
     // be), else at `quality` where quality applies.
     void (*save)(vips::VImage& image, vips::VTarget& target, int quality, bool lossless);
-    // Puts right what libvips wrote wrong in the finished file open as `fd`
-    // when it keeps its EXIF block, or null: false with `problem`.
-    bool (*mend)(int fd, std::string& problem);
+    // Writes into the finished file open as `fd` what libvips' saver does
+    // not write, or not rightly, of the metadata `written`; or null. False
+    // with `problem`.
+    bool (*finish)(int fd, const Metadata& written, std::string& problem);
 };
 
 // Every format, in the order --help and refusals name them; the first is

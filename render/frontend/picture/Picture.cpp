@@ -270,7 +270,6 @@ bool DecodePicture(const std::string& path, const PixelsTo& to, Metadata& metada
         // Beside the decode, on a thread of its own: libjpeg alone tells a
         // JPEG's damage (JpegCheck.h).
         if (IsJpeg(loader)) jpegVerdict = CheckedBeside(path);
-        // Made before the image: libjpeg's warnings come when it closes.
         const WatchedThread marked(watch);
         try {
             std::string depth, conversion;

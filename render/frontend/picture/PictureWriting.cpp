@@ -22,11 +22,10 @@ void SetBlob(VImage& image, const char* name, const std::vector<uint8_t>& bytes)
     if (!bytes.empty()) vips_image_set_blob_copy(image.get_image(), name, bytes.data(), bytes.size());
 }
 
-// What of `input` goes to the saver of `format`: what it carries, and the
-// EXIF block always, from which libvips' savers take the resolution's unit
-// also where they write no EXIF block (TIFF).
+// What of `input` a result in `format` carries.
 Metadata CarriedBy(const OutputFormat& format, Metadata input) {
     if (!format.carries.icc) input.icc.clear();
+    if (!format.carries.exif) input.exif.clear();
     if (!format.carries.xmp) input.xmp.clear();
     if (!format.carries.iptc) input.iptc.clear();
     return input;
@@ -55,10 +54,12 @@ bool WritePicture(const ArrivingPixels& pixels, const Metadata& input, const Enc
                                ->set("xres", input.xres > 0 ? input.xres : 1.0)
                                ->set("yres", input.yres > 0 ? input.yres : 1.0));
         const Metadata metadata = CarriedBy(format, MetadataForResult(input, image, format, notes));
-        SetBlob(image, VIPS_META_ICC_NAME, metadata.icc);
+        // The saver gets what it writes, and the EXIF block always: libvips
+        // takes the resolution's unit from it also where it writes none.
+        if (format.saved.icc) SetBlob(image, VIPS_META_ICC_NAME, metadata.icc);
         SetBlob(image, VIPS_META_EXIF_NAME, metadata.exif);
-        SetBlob(image, VIPS_META_XMP_NAME, metadata.xmp);
-        SetBlob(image, VIPS_META_IPTC_NAME, metadata.iptc);
+        if (format.saved.xmp) SetBlob(image, VIPS_META_XMP_NAME, metadata.xmp);
+        if (format.saved.iptc) SetBlob(image, VIPS_META_IPTC_NAME, metadata.iptc);
         // What is left out is named on the line (what libvips leaves out of
         // the EXIF block, the XMP packet and the profile by MetadataForResult).
         if (!format.carries.iptc && !input.iptc.empty())
@@ -72,7 +73,7 @@ bool WritePicture(const ArrivingPixels& pixels, const Metadata& input, const Enc
         }
         format.save(image, file.Target(), encoding.quality ? encoding.quality : defaultQuality, lossless);
         if (input.stripped && !RemoveExifBlock(fd, format, problem)) return false;
-        if (format.mend && !input.stripped && !format.mend(fd, problem)) return false;
+        if (format.finish && !format.finish(fd, metadata, problem)) return false;
     } catch (const VError& e) {
         // The system's words when the file would take no more; libvips'
         // own otherwise.

@@ -130,7 +130,12 @@ std::vector<std::string> LeftOutBy(const Metadata& metadata, const OutputFormat&
         if (!metadata.xmp.empty() && blobOf(VIPS_META_XMP_NAME).empty())
             lost.push_back("its XMP packet (" + Kilobytes(metadata.xmp.size()) + ") left out" + why);
         if (!metadata.icc.empty() && blobOf(VIPS_META_ICC_NAME).empty()) lost.push_back("its ICC profile left out" + why);
-        if (!metadata.exif.empty()) {
+        if (!metadata.exif.empty() && format.carries.exif && !format.saved.exif) {
+            // The front end writes it itself (a TIFF's through Exiv2,
+            // TiffExifIptc.h), all but its thumbnail.
+            if (ThumbnailIn(metadata.exif).present)
+                lost.push_back("its EXIF thumbnail left out (a TIFF would hold it as a page of its own)");
+        } else if (!metadata.exif.empty()) {
             const std::vector<uint8_t> exif = blobOf(VIPS_META_EXIF_NAME);
             if (exif.empty()) {
                 lost.push_back("its EXIF block left out" + why);
@@ -162,10 +167,11 @@ Metadata MetadataForResult(const Metadata& input, const VImage& result, const Ou
 }
 
 Metadata StrippedMetadata(const Metadata& input) {
-    Metadata kept;
-    kept.icc = input.icc;
-    kept.xres = input.xres;
-    kept.yres = input.yres;
+    Metadata kept = input;
+    kept.exif.clear();
+    kept.xmp.clear();
+    kept.iptc.clear();
+    kept.pngText.clear();
     kept.stripped = true;
     return kept;
 }

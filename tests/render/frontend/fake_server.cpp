@@ -79,6 +79,7 @@ void Done(const rp::JobHeader& job, int32_t amount, int32_t size, const std::vec
     done.planes = job.planes;
     done.amount = amount;
     done.size = size;
+    done.pattern = 1;
     done.startMilliseconds = 12.5;
     done.renderMilliseconds = 10.0;
     rp::WriteMessage(Write, rp::doneTag, done);
@@ -121,11 +122,14 @@ int main() {
             LastWord("gone while reading", 3);
         }
         if (Read(pixels.data(), pixels.size()) != rp::ReadResult::complete) return 1;
-        const rp::Verdict verdict = rp::ReadVerdict(Read);
+        const rp::Verdict verdict = rp::ReadVerdict(Read, job);
         if (verdict.kind == rp::Verdict::broken) return 1;
         if (verdicts)
             if (FILE* log = std::fopen(verdicts, "a")) {
-                std::fputs(verdict.kind == rp::Verdict::keep ? "KEEP\n" : "DROP\n", log);
+                std::fputs(verdict.kind == rp::Verdict::drop          ? "DROP\n"
+                           : job.flags & rp::pickedPatternFlag ? "PICK\n"
+                                                               : "KEEP\n",
+                           log);
                 std::fclose(log);
             }
         if (verdict.kind == rp::Verdict::drop) {

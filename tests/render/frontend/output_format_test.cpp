@@ -2,7 +2,7 @@
 // the manual's list is the table, each extension chooses one format in any
 // case, a default output's extension follows the input or its loader, and
 // each row's saver writes a file that the row's loader reads back, with
-// the alpha plane and the metadata the row says it keeps.
+// the alpha plane and the metadata the row says the saver writes.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -146,10 +146,10 @@ TEST(OutputFormat, EachSaverWritesWhatItsRowSays) {
     for (const OutputFormat& f : OutputFormats()) {
         SCOPED_TRACE(f.name);
         VImage written = f.alpha ? image.copy() : image.flatten().cast(VIPS_FORMAT_UCHAR);
-        if (f.carries.icc) SetBlob(written, VIPS_META_ICC_NAME, profileData, profileBytes);
-        if (f.carries.exif) SetBlob(written, VIPS_META_EXIF_NAME, exif.data(), exif.size());
-        if (f.carries.xmp) SetBlob(written, VIPS_META_XMP_NAME, xmp.data(), xmp.size());
-        if (f.carries.iptc) SetBlob(written, VIPS_META_IPTC_NAME, iptc.data(), iptc.size());
+        if (f.saved.icc) SetBlob(written, VIPS_META_ICC_NAME, profileData, profileBytes);
+        if (f.saved.exif) SetBlob(written, VIPS_META_EXIF_NAME, exif.data(), exif.size());
+        if (f.saved.xmp) SetBlob(written, VIPS_META_XMP_NAME, xmp.data(), xmp.size());
+        if (f.saved.iptc) SetBlob(written, VIPS_META_IPTC_NAME, iptc.data(), iptc.size());
         vips::VTarget target = vips::VTarget::new_to_memory();
         f.save(written, target, 75, false);
         VipsBlob* bytes = nullptr;
@@ -160,10 +160,14 @@ TEST(OutputFormat, EachSaverWritesWhatItsRowSays) {
         const std::string loader = back.get_string(VIPS_META_LOADER);
         EXPECT_EQ(loader.compare(0, std::string(f.loader).size(), f.loader), 0) << loader;
         EXPECT_EQ(back.bands(), f.alpha ? 4 : 3);
-        EXPECT_EQ(Has(back, VIPS_META_ICC_NAME), f.carries.icc);
-        if (f.carries.exif) EXPECT_TRUE(Has(back, VIPS_META_EXIF_NAME));
-        EXPECT_EQ(Has(back, VIPS_META_XMP_NAME), f.carries.xmp);
-        if (f.carries.iptc) EXPECT_TRUE(Has(back, VIPS_META_IPTC_NAME));
+        EXPECT_EQ(Has(back, VIPS_META_ICC_NAME), f.saved.icc);
+        if (f.saved.exif) EXPECT_TRUE(Has(back, VIPS_META_EXIF_NAME));
+        EXPECT_EQ(Has(back, VIPS_META_XMP_NAME), f.saved.xmp);
+        if (f.saved.iptc) EXPECT_TRUE(Has(back, VIPS_META_IPTC_NAME));
+        // What the saver leaves to the front end, the front end writes.
+        for (const bool left : {f.carries.icc && !f.saved.icc, f.carries.exif && !f.saved.exif,
+                                f.carries.xmp && !f.saved.xmp, f.carries.iptc && !f.saved.iptc})
+            if (left) EXPECT_NE(f.finish, nullptr);
         vips_area_unref(VIPS_AREA(bytes));
     }
     vips_area_unref(VIPS_AREA(profile));
