@@ -11,6 +11,8 @@
 #                               32-bit process renders, tried size by size
 #   ./bench.sh --render [RUNS]  the whole render command (./run.sh) on photos,
 #                               beside `vips copy` (and G'MIC when installed)
+#   ./bench.sh --batch [RUNS]   only its batch of 20 photos beside
+#                               `xargs -P <processors> vips copy` of them
 # Installs what is missing and builds first, like test.sh. Prints figures only;
 # OMBREL_BENCH_RESULTS=FILE keeps the raw RESULT lines of a run there
 # (scripts/plot-bench.py draws them).
@@ -35,11 +37,12 @@ case ${1:-} in
     [ ${#sizes[@]} -gt 0 ] || sizes=(768 896 928 960 1024)
     wine "$build/bin/ombrel_render_capacity_bench.exe" "${sizes[@]}" | tr -d '\r'
     exit ;;
-  --render)
+  --render|--batch)
     # run.sh builds what it runs; the command is timed as a user starts it.
     # The build trees as this step names them, for run.sh and the figures.
+    only=(); [ "$1" = --batch ] && only=(--batch)
     OMBREL_BUILD_DIR=$(ombrel_absolute "$build") OMBREL_NATIVE_BUILD_DIR=$(ombrel_absolute "$ombrel_native_build_dir") \
-      exec python3 bench/render_command_bench.py "${@:2}" ;;
+      exec python3 bench/render_command_bench.py "${only[@]}" "${@:2}" ;;
 esac
 ombrel_build --quiet windows "$build" --target ombrel_bench
 

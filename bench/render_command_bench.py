@@ -9,11 +9,14 @@ filter when `gmic` is installed:
   - a batch of 20 twelve-megapixel JPEGs, per picture, by the number of
     servers (--jobs), on every core and on two, beside a `vips copy` loop
     over the same files; with --pattern each; what reaching a pattern takes;
+  - the same batch whole beside `xargs -P <processors> vips copy` of its
+    files, the two timed in turn run after run (alone: --batch [RUNS], 5);
   - the peak memory of the whole command (the front end, the render
     prefix's Xvfb and the server's Wine process, summed over their
     proportional set sizes), against the picture's bytes.
 
     ./bench.sh --render [RUNS]
+    ./bench.sh --batch [RUNS]
 
 Builds first (through run.sh), makes its photos in build-native/render-bench/
 (noise over a scaled-up sample, so the codecs work as on a photo), and takes
@@ -150,16 +153,76 @@ def median(command, runs):
     return statistics.median(timed(command)[0] for _ in range(runs))
 
 
+def usable_processors(on_cores):
+    """The processors the command gets: all this process may use, or those taskset names."""
+    if not on_cores:
+        return len(os.sched_getaffinity(0))
+    return len(subprocess.run(on_cores + ["python3", "-c", "import os; print(os.sched_getaffinity(0))"],
+                              check=True, capture_output=True, text=True).stdout.strip().strip("{}").split(","))
+
+
+def batch_against_parallel_codecs(batch, out, runs):
+    """The default batch beside `xargs -P <processors> vips copy` over the same files, the two timed in
+    turn, run after run, so that both meet the same load; on every core, and on two (taskset) also beside
+    --jobs 1. Prints each one's least and median seconds and the median of the runs' ratios."""
+    folder = os.path.dirname(batch[0])
+    names = "".join(os.path.basename(f) + "\0" for f in batch).encode()
+    copies = os.path.join(out, "xargs")
+    os.makedirs(copies, exist_ok=True)
+    batch_out = os.path.join(out, "batch")
+    os.makedirs(batch_out, exist_ok=True)
+
+    def parallel_copy(on_cores, processors):
+        started = time.monotonic()
+        subprocess.run(on_cores + ["xargs", "-0", "-P", str(processors), "-I{}", "vips", "copy", "{}",
+                                   os.path.join(copies, "{}")], input=names, cwd=folder, check=True)
+        return time.monotonic() - started
+
+    def summary(name, seconds):
+        return "%-48s %7.3f %7.3f" % (name, min(seconds), statistics.median(seconds))
+
+    print("\n%d x 12 MP JPEG, the whole batch beside `xargs -P <processors> vips copy` of the same files,"
+          " the two in turn, %d runs; seconds" % (len(batch), runs))
+    X
+    for cores, on_cores in (("every core", []), ("2 cores (taskset -c 0,1)", ["taskset", "-c", "0,1"])):
+        processors = usable_processors(on_cores)
+        command = on_cores + RUN + ["--out-dir", batch_out] + batch
+        single = on_cores + RUN + ["--jobs", "1", "--out-dir", batch_out] + batch
+        chosen = servers_chosen(command)
+        timed(command)  # warm: Wine's server, the files in the page cache
+        copy, render, one = [], [], []
+        for _ in range(runs):
+            copy.append(parallel_copy(on_cores, processors))
+            render.append(timed(command)[0])
+            if on_cores:
+                one.append(timed(single)[0])
+        print(summary("%s: xargs -P %d vips copy" % (cores, processors), copy))
+        print(summary("%s: default (%d server%s)" % (cores, chosen, "" if chosen == 1 else "s"), render)
+              + "   %.2f x xargs" % statistics.median(r / c for r, c in zip(render, copy)))
+        if on_cores:
+            print(summary("%s: --jobs 1" % cores, one)
+                  + "   default / --jobs 1: %.2f" % statistics.median(r / o for r, o in zip(render, one)))
+
+
 def idle_wine():
     # The render prefix's Wine server ends a few seconds after its last program.
     time.sleep(6)
 
 
 def main():
-    runs = int(sys.argv[1]) if len(sys.argv) > 1 else 3
+    only_batch = len(sys.argv) > 1 and sys.argv[1] == "--batch"
+    arguments = sys.argv[2:] if only_batch else sys.argv[1:]
+    runs = int(arguments[0]) if arguments else (5 if only_batch else 3)
     print("building and making the photos ...", file=sys.stderr)
     quiet(*RUN, "--help")
     make_photos()
+    if only_batch:
+        out = os.path.join(WORK, "out")
+        shutil.rmtree(out, ignore_errors=True)
+        os.makedirs(out)
+        batch = sorted(os.path.join(WORK, "batch", f) for f in os.listdir(os.path.join(WORK, "batch")))
+        batch_against_parallel_codecs(batch, out, runs)
+        return
     make_turned_photo()
     w = lambda name: os.path.join(WORK, name)
     out = w("out")
@@ -208,6 +271,7 @@ def main():
             print("%-36s %8.3f %8.3f %9.0f %%" % (name, render, copy, 100 * render / copy))
     each = median(batch_command[:1] + ["--pattern", "each"] + batch_command[1:], runs) / len(batch)
     print("%-36s %8.3f" % ("every core, default, --pattern each", each))
+    batch_against_parallel_codecs(batch, out, runs)
 
     print("\nreaching a pattern: a 12 MP JPEG at 40 and 20 (12001 drops a run), what its line says")
     for pattern in ("2", "20", "1000"):

@@ -54,9 +54,11 @@ INT_PTR WINAPI WatchedDialogBoxParamA(HINSTANCE instance, LPCSTR name, HWND owne
     return dialogEnd;
 }
 
-// When the plug-in asked for the pixels, after its dialog has closed: the
-// start of the rendering.
+// When the plug-in asked for the pixels, after its dialog has closed, and
+// they were there: the start of the rendering. Before it the host may have
+// waited for the rest of them to arrive, which is not the plug-in's time.
 LARGE_INTEGER requestedAt{};
+double pixelsAwaitedMilliseconds = 0;
 
 JobOutcome Failed(std::string message, int32_t resultCode = 0) {
     JobOutcome outcome;
@@ -109,6 +111,7 @@ struct Application {
 JobOutcome Apply(testhost::StandInHost& host, const Application& application, size_t reserve,
                  ParametersReport* shown = nullptr) {
     dialogEnded = dialogCreated = false;
+    pixelsAwaitedMilliseconds = 0;
     host.requestDataCalls = 0;
     host.access.moduleHandlesCode = application.dialogShown ? 0 : 1;
     host.requestDataCode = application.pixelsGiven ? 0 : pixelsWithheld;
@@ -168,7 +171,7 @@ JobOutcome Apply(testhost::StandInHost& host, const Application& application, si
         h.size = std::atoi(dialog.size.c_str());
     }
     h.reserved = 0;
-    h.startMilliseconds = Milliseconds(started, ended);
+    h.startMilliseconds = Milliseconds(started, ended) - pixelsAwaitedMilliseconds;
     h.renderMilliseconds = Milliseconds(requestedAt, ended);
     h.patternMilliseconds = 0;
     return outcome;
@@ -197,7 +200,13 @@ RenderJob::RenderJob(const renderprotocol::JobHeader& job) : job_(job) {
     dialogWatched = testhost::PatchImport(host_.Module(), "user32.dll", "DialogBoxParamA",
                                           reinterpret_cast<const void*>(&WatchedDialogBoxParamA));
     host_.beforeDelivery = [this] {
+        LARGE_INTEGER asked;
+        QueryPerformanceCounter(&asked);
+        // Pixels that did not come whole are not delivered: the plug-in
+        // then draws nothing.
+        if (pixelsReady_ && host_.requestDataCode == 0 && !(*pixelsReady_)()) host_.requestDataCode = pixelsWithheld;
         QueryPerformanceCounter(&requestedAt);
+        pixelsAwaitedMilliseconds = Milliseconds(asked, requestedAt);
         std::free(workingCopyReserve);
         workingCopyReserve = nullptr;
         // The job's own run, not one that only leads to its pattern.
@@ -209,9 +218,11 @@ size_t RenderJob::Bytes() const {
     return static_cast<size_t>(renderprotocol::ImageBytes(job_.width, job_.height, job_.planes));
 }
 
-bool RenderJob::HoldPicture() {
+bool RenderJob::HoldPicture(std::vector<uint8_t>&& kept) {
     testhost::Document picture{static_cast<int32_t>(job_.width), static_cast<int32_t>(job_.height),
                                static_cast<int32_t>(job_.planes), {}};
+    if (kept.size() == Bytes()) picture.pixels.swap(kept);
+    std::vector<uint8_t>().swap(kept);
     try {
         picture.pixels.resize(Bytes());
     } catch (const std::bad_alloc&) {
@@ -279,7 +290,8 @@ JobOutcome RenderJob::Reach() {
     return reached;
 }
 
-JobOutcome RenderJob::Render() {
+JobOutcome RenderJob::Render(const std::function<bool()>& pixelsReady) {
+    pixelsReady_ = &pixelsReady;
     JobOutcome outcome;
     if (!loadProblem_.empty()) {
         outcome = Failed(loadProblem_);
@@ -298,6 +310,7 @@ JobOutcome RenderJob::Render() {
             outcome = Failed("there was not enough memory to render the picture");
         }
     }
+    pixelsReady_ = nullptr;
     host_.Unload();
     return outcome;
 }

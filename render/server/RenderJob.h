@@ -11,7 +11,9 @@
 // copy share the same free space job after job instead of a relocated
 // module splitting it.
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "testhost/StandInHost.h"
@@ -42,14 +44,21 @@ public:
     // picture's memory is taken. A failure among them is the job's outcome.
     void ReachPattern();
     // Takes the picture's memory in the stand-in host's document; false when
-    // there is not enough.
-    bool HoldPicture();
+    // there is not enough. `kept`, a block an earlier job gave back, is the
+    // memory when it is the picture's size (its pages are then in place
+    // already, and nothing needs clearing: every byte is read into); of
+    // another size it is given up first.
+    bool HoldPicture(std::vector<uint8_t>&& kept = {});
+    // The picture's memory, once the job is done with it, for the next job.
+    std::vector<uint8_t> GiveBackPicture() { return std::move(host_.GetDocument().pixels); }
     // The document's pixels, to be filled before Render and read after it:
     // the rendered picture, delivered to the plug-in in place.
     uint8_t* Pixels() { return host_.GetDocument().pixels.data(); }
     size_t Bytes() const;
-    // Renders the held picture and unloads the plug-in.
-    JobOutcome Render();
+    // Renders the held picture and unloads the plug-in. The plug-in's
+    // request for the pixels first waits for `pixelsReady`, and is refused
+    // when it says they did not come whole.
+    JobOutcome Render(const std::function<bool()>& pixelsReady = [] { return true; });
     // Why the plug-in did not load; empty when it did.
     const std::string& LoadProblem() const { return loadProblem_; }
 
@@ -62,6 +71,7 @@ private:
     std::string reachProblem_;       // why ReachPattern failed; empty when it did not
     int32_t amount_ = 0, size_ = 0;  // what ReachPattern found every run uses; 0 for the first pattern
     double patternMilliseconds_ = 0;
+    const std::function<bool()>* pixelsReady_ = nullptr;  // during Render
 };
 
 // Renders a tiny picture once, before any large one: the first dialog of a

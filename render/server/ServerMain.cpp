@@ -18,10 +18,13 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "testhost/PluginDiscovery.h"
 #include "testhost/StandInHost.h"
 #include "render/server/PipeStream.h"
+#include "render/server/PixelArrival.h"
 #include "render/server/RenderJob.h"
 #include "render/server/ServerTrace.h"
 #include "render/protocol/JobRequests.h"
@@ -78,6 +81,9 @@ int Serve(Channel& channel, bool smallPictures) {
     render::TraceStage("greeted");
 
     const auto read = [&channel](void* into, size_t bytes) { return render::ReadExactly(channel.in, into, bytes); };
+    // The last picture's memory: a batch's pictures are mostly of one size,
+    // and a fresh block of a picture's size costs a page fault per page.
+    std::vector<uint8_t> kept;
     for (int jobNumber = 1;; ++jobNumber) {
         const rp::Request request = rp::ReadRequest(read);
         if (request.kind == rp::Request::end) return 0;
@@ -89,20 +95,26 @@ int Serve(Channel& channel, bool smallPictures) {
         render::TraceJob(jobNumber);
         render::RenderJob renderJob(job);
         renderJob.ReachPattern();
-        const bool held = renderJob.HoldPicture();
-        const render::ReadResult pixelsRead = held ? render::ReadExactly(channel.in, renderJob.Pixels(), renderJob.Bytes())
-                                                   : render::Skip(channel.in, renderJob.Bytes());
-        if (pixelsRead != render::ReadResult::complete) {
+        const bool held = renderJob.HoldPicture(std::move(kept));
+        // The pixels arrive on a thread of their own while the plug-in's
+        // dialog is answered; its request for them waits for the rest.
+        render::PixelArrival arrival(channel.in, held ? renderJob.Pixels() : nullptr, renderJob.Bytes());
+        // A person is shown the dialog only for a picture that came whole.
+        if (job.flags & rp::personAnswersFlag) arrival.Wait();
+        render::JobOutcome outcome;
+        if (held) outcome = renderJob.Render([&arrival] { return arrival.Wait().Usable(); });
+        const render::Arrived& arrived = arrival.Wait();
+        if (arrived.pixels != render::ReadResult::complete) {
             channel.SendFail(0, "the job's pixels broke off");
             return 1;
         }
-        const rp::Verdict verdict = rp::ReadVerdict(read);
-        if (verdict.kind == rp::Verdict::broken) {
-            channel.SendFail(0, verdict.problem);
+        if (arrived.verdict.kind == rp::Verdict::broken) {
+            channel.SendFail(0, arrived.verdict.problem);
             return 1;
         }
-        if (verdict.kind == rp::Verdict::drop) {
+        if (arrived.verdict.kind == rp::Verdict::drop) {
             if (!channel.SendFail(0, "the front end withdrew the picture")) return 1;
+            kept = renderJob.GiveBackPicture();
             continue;
         }
         if (!held) {
@@ -111,10 +123,10 @@ int Serve(Channel& channel, bool smallPictures) {
             continue;
         }
 
-        const render::JobOutcome outcome = renderJob.Render();
         const bool sent = outcome.done ? channel.Send(rp::doneTag, outcome.header, renderJob.Pixels(), renderJob.Bytes())
                                        : channel.SendFail(outcome.resultCode, outcome.message);
         if (!sent) return 1;  // the front end is gone
+        kept = renderJob.GiveBackPicture();
     }
 }
 

@@ -162,6 +162,7 @@ void SendAll(Shared& shared, ServerLink& link, Greeting& greeting, SentQueue& qu
     const CommandLine& line = shared.line;
     bool linkUp = true;
     const auto greeted = [&greeting] { return greeting.Wait(); };
+    SpareStrips spare;  // outlives every job's sender
     size_t position = 0;
     for (size_t taken = 0;; ++taken) {
         // Only then is the next job taken: a server that goes down meanwhile
@@ -174,7 +175,7 @@ void SendAll(Shared& shared, ServerLink& link, Greeting& greeting, SentQueue& qu
         sent.job = &job;
         sent.position = position;
         Trace("decoding", job.index);
-        JobSender sender(link, greeted);
+        JobSender sender(link, greeted, spare);
         std::string decodeProblem;
         PixelsTo to;
         to.begin = [&](int width, int height, int planes) {
@@ -224,7 +225,9 @@ Placing PlacingOf(const Target& target, const CommandLine& line) {
 // Reads the server's answer to one job and writes its result beside its
 // target; the result is put in place, and its line printed, in the jobs'
 // order. False when the job failed, `linkUp` false when the link broke.
-bool Receive(const Sent& sent, ServerLink& link, Shared& shared, bool& linkUp) {
+// `pixels` hold the result while it comes and is written, and nothing of
+// it after.
+bool Receive(const Sent& sent, ServerLink& link, Shared& shared, ArrivingPixels& pixels, bool& linkUp) {
     const Job& job = *sent.job;
     const CommandLine& line = shared.line;
     const auto failed = [&](const std::string& cause) {
@@ -243,7 +246,6 @@ bool Receive(const Sent& sent, ServerLink& link, Shared& shared, bool& linkUp) {
     }
     const rp::DoneHeader& done = answer.header;
     Trace("result coming", job.index);
-    ArrivingPixels pixels;
     if (!pixels.Allocate(int(done.width), int(done.height), int(done.planes))) {
         // The rest of the stream cannot be skipped without reading it.
         linkUp = false;
@@ -321,6 +323,7 @@ void RunLane(Shared& shared, ServerLink& link) {
     SentQueue queue;
     Finished finished;
     std::atomic<bool> laneDown{false};
+    ArrivingPixels result;  // each result in turn, in the memory of the one before
     std::thread sender([&] { SendAll(shared, link, greeting, queue, finished, laneDown); });
 
     std::string whyNot;
@@ -358,7 +361,7 @@ void RunLane(Shared& shared, ServerLink& link) {
             shared.Failed(sent.position, "not rendered: " + whyNot);
             continue;
         }
-        if (!Receive(sent, link, shared, linkUp) && !linkUp) {
+        if (!Receive(sent, link, shared, result, linkUp) && !linkUp) {
             // A server that broke the exchange may still be reading: the
             // sending side must not wait for it, nor take more jobs for it.
             // Stopped here, its stop is not why the pictures after this one

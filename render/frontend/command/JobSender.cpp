@@ -11,7 +11,8 @@ namespace frontend {
 
 namespace rp = renderprotocol;
 
-JobSender::JobSender(ServerLink& link, std::function<bool()> greeted) : link_(link), greeted_(std::move(greeted)) {}
+JobSender::JobSender(ServerLink& link, std::function<bool()> greeted, SpareStrips& spare)
+    : link_(link), greeted_(std::move(greeted)), spare_(spare) {}
 
 JobSender::~JobSender() {
     if (writer_.joinable()) End(false);
@@ -29,12 +30,12 @@ bool JobSender::Rows(const uint8_t* data, size_t bytes) {
         Stop("decoded to an unexpected size", false);
         return false;
     }
-    Strip strip{std::unique_ptr<uint8_t[]>(new (std::nothrow) uint8_t[bytes]), bytes};
-    if (!strip.bytes) {
+    Strip strip{spare_.Take(bytes), bytes};
+    if (!strip.block.bytes) {
         Stop("no memory for the decoded rows (" + Megabytes(bytes) + ")", false);
         return false;
     }
-    std::memcpy(strip.bytes.get(), data, bytes);
+    std::memcpy(strip.block.bytes.get(), data, bytes);
     std::lock_guard<std::mutex> hold(lock_);
     if (stopped_) return false;
     queued_ += bytes;
@@ -75,8 +76,9 @@ bool JobSender::WriteRows(size_t& sent) {
             strip = std::move(strips_.front());
             strips_.pop_front();
         }
-        if (!link_.Write(strip.bytes.get(), strip.size)) return false;
+        if (!link_.Write(strip.block.bytes.get(), strip.size)) return false;
         sent += strip.size;
+        spare_.Give(std::move(strip.block));
     }
 }
 

@@ -15,6 +15,7 @@
 #include <string>
 #include <thread>
 
+#include "render/frontend/command/SpareStrips.h"
 #include "render/frontend/wine/ServerLink.h"
 #include "render/protocol/RenderProtocol.h"
 
@@ -23,7 +24,8 @@ namespace frontend {
 class JobSender {
 public:
     // `greeted` waits for the server's greeting: false when it never came.
-    JobSender(ServerLink& link, std::function<bool()> greeted);
+    // The strips' memory is taken from `spare`, and given back once written.
+    JobSender(ServerLink& link, std::function<bool()> greeted, SpareStrips& spare);
     ~JobSender();  // a job begun and not ended is withdrawn
     JobSender(const JobSender&) = delete;
     JobSender& operator=(const JobSender&) = delete;
@@ -45,7 +47,7 @@ public:
 
 private:
     struct Strip {
-        std::unique_ptr<uint8_t[]> bytes;
+        StripBlock block;
         size_t size = 0;
     };
     void Write();
@@ -54,6 +56,7 @@ private:
 
     ServerLink& link_;
     std::function<bool()> greeted_;
+    SpareStrips& spare_;
     renderprotocol::JobHeader header_{};
     uint64_t bytes_ = 0, queued_ = 0;
     std::thread writer_;

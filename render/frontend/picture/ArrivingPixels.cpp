@@ -15,10 +15,17 @@ constexpr size_t pieceBytes = size_t{1} << 20;
 }  // namespace
 
 bool ArrivingPixels::Allocate(int width, int height, int planes) {
+    const size_t bytes = size_t(width) * height * planes;
+    if (!data_ || bytes != Bytes()) {
+        data_.reset();
+        data_ = {static_cast<uint8_t*>(g_try_malloc(bytes)), g_free};
+    }
     width_ = width;
     height_ = height;
     planes_ = planes;
-    data_ = {static_cast<uint8_t*>(g_try_malloc(Bytes())), g_free};
+    std::lock_guard<std::mutex> hold(lock_);
+    rowsIn_ = 0;
+    broken_ = false;
     return data_ != nullptr;
 }
 

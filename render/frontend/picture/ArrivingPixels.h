@@ -14,8 +14,10 @@ namespace frontend {
 
 class ArrivingPixels {
 public:
-    // Takes memory for a picture of that size (not cleared); false when
-    // there is none.
+    // Takes memory for a picture of that size (not cleared), none of its
+    // rows in yet; false when there is none. The last picture's memory is
+    // kept for one of its size: a lane's results are mostly of one size,
+    // and a fresh block costs a page fault per page.
     bool Allocate(int width, int height, int planes);
 
     int Width() const { return width_; }

@@ -224,6 +224,49 @@ TEST(RenderServer, AWithdrawnJobIsAnsweredAndTheBatchGoesOn) {
     }
 }
 
+// The dialog is answered while the pixels are still coming: whatever of
+// them comes late is what renders, and pixels withdrawn or cut short late
+// are answered as they would be at once.
+TEST(RenderServer, PixelsThatComeLateAreTheOnesRendered) {
+    struct Case {
+        const char* name;
+        uint32_t verdict;  // 0: the input ends partway instead
+        const char* saying;  // of the FAIL; none: DONE
+    };
+    const Case cases[] = {
+        {"kept", rp::keepTag, nullptr},
+        {"withdrawn", rp::dropTag, "withdrew"},
+        {"cut short", 0, "broke off"},
+    };
+    const PatternJob job = MakeJob(160, 120, 3);
+    const size_t half = job.pixels.size() / 2;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ServerProcess server;
+        ExpectHello(server);
+        server.SendTag(rp::jobTag);
+        server.Send(&job.header, sizeof job.header);
+        server.Send(job.pixels.data(), half);
+        Sleep(500);  // long enough for the dialog to have been answered
+        if (c.verdict == 0) {
+            server.CloseInput();
+            ExpectFail(server.Read(), c.saying);
+            EXPECT_EQ(server.WaitForExit(), 1u);
+            continue;
+        }
+        server.Send(job.pixels.data() + half, job.pixels.size() - half);
+        server.SendTag(c.verdict);
+        const Reply r = server.Read();
+        if (c.saying) {
+            ExpectFail(r, c.saying);
+            ExpectDone(Render(server, job), job, 40, 20);
+        } else {
+            ExpectDone(r, job, 40, 20);
+            EXPECT_EQ(r.pixels, RenderedInProcess(job));
+        }
+    }
+}
+
 // With the flag set nothing is typed or pressed: what the person confirms
 // renders, and a cancelled dialog renders nothing.
 TEST(RenderServer, ThePersonAtTheDisplayAnswersWhenAsked) {
