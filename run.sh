@@ -7,11 +7,19 @@
 # end, which reads and writes the pictures and runs the plug-in's server
 # under Wine in the build tree's render prefix.
 set -euo pipefail
-here=$(cd "$(dirname "$0")" && pwd)
+# The checkout's, also when run through a link to this file (~/bin/ombrel).
+here=$(cd "$(dirname "$(readlink -f "$0")")" && pwd)
+name=$(basename "$0")
 source "$here/scripts/build-step.sh"
 windows=$(ombrel_absolute "$ombrel_build_dir") native=$(ombrel_absolute "$ombrel_native_build_dir")
 frontend=$native/render/frontend/ombrel_frontend
+# What the build is doing is said, unless --quiet asks for nothing but failures.
+quiet=
+for arg in "$@"; do
+  case $arg in -q | --quiet) quiet=1 ;; --) break ;; esac
+done
 set_up_and_build() (
+  [ -n "$quiet" ] || echo "$name: bringing the build up to date (the first build takes a few minutes)"
   cd "$here" &&
     ombrel_setup &&
     ombrel_build --quiet windows "$ombrel_build_dir" --target Ombrel ombrel_render_server &&
@@ -23,4 +31,4 @@ ombrel_unless_unchanged "$native/run.stamp" "$frontend" "$windows/bin/ombrel_ren
 
 # The native tree follows the Windows build just built: the front end runs
 # that build's server in that build's render prefix.
-exec -a run.sh "$frontend" "$@"
+exec -a "$name" "$frontend" "$@"

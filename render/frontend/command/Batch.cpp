@@ -16,6 +16,7 @@
 #include "render/frontend/picture/ResultMetadata.h"
 #include "render/frontend/command/ServerMessages.h"
 #include "render/frontend/report/PictureLine.h"
+#include "render/frontend/report/NoteIfSlow.h"
 #include "render/frontend/report/ShownName.h"
 #include "render/frontend/command/TempFiles.h"
 #include "render/frontend/report/Trace.h"
@@ -222,6 +223,10 @@ Placing PlacingOf(const Target& target, const CommandLine& line) {
     return line.noClobber ? Placing::keepExisting : Placing::replace;
 }
 
+// How long an answer at a pattern past the first may be in coming before
+// the command says why.
+constexpr int farPatternNoteMilliseconds = 3000;
+
 // Reads the server's answer to one job and writes its result beside its
 // target; the result is put in place, and its line printed, in the jobs'
 // order. False when the job failed, `linkUp` false when the link broke.
@@ -234,9 +239,19 @@ bool Receive(const Sent& sent, ServerLink& link, Shared& shared, ArrivingPixels&
         shared.Failed(sent.position, cause);
         return false;
     };
+    // A far pattern takes the plug-in's runs before it (seconds, up to
+    // minutes): should the answer be long in coming, the wait is said.
+    const uint32_t pattern = PatternOf(line, job.index);
+    auto reaching = pattern > 1 ? std::make_unique<NoteIfSlow>(
+                                      "rendering " + ShownName(job.input) + " at pattern " + std::to_string(pattern) +
+                                          ": the drops of the " + std::to_string(pattern - 1) +
+                                          " applications before it are drawn first",
+                                      farPatternNoteMilliseconds)
+                                : nullptr;
     const ServerAnswer answer = ReadAnswer([&link](void* into, size_t bytes) { return link.Read(into, bytes); },
                                            uint32_t(job.header.width), uint32_t(job.header.height),
                                            uint32_t(job.header.planes));
+    reaching.reset();
     if (answer.kind == ServerAnswer::failed) return failed(sent.withdrawn ? sent.problem : answer.text);
     if (answer.kind != ServerAnswer::done || sent.withdrawn) {
         linkUp = false;
@@ -301,6 +316,7 @@ bool Receive(const Sent& sent, ServerLink& link, Shared& shared, ArrivingPixels&
     const std::string said = PictureLine(written, line.verbose);
     Report& report = shared.report;
     // Put in place with its line, in its turn.
+    Trace("result ready", job.index);
     shared.order.Say(sent.position, [&job, &report, temp, said] {
         std::string why;
         if (!report.Written(job.index, [&] { return temp->Commit(why); }, said)) {

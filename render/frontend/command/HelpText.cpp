@@ -66,7 +66,7 @@ std::string HelpText(const std::string& program, bool checkout) {
         }
         text += line + Wrapped(OptionText(option), textColumn, textColumn, width) + "\n";
     }
-    for (const ManualSection& section : SectionsAfterOptions())
+    for (const ManualSection& section : SectionsAfterOptions(checkout))
         if (section.inHelp) text += "\n" + Paragraphs(section);
     return text;
 }

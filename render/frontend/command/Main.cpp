@@ -44,8 +44,9 @@ int Refuse(const std::string& problem, int status) {
 }
 
 int ShowAbout(const Places& places) {
-    DisplayLease lease(places);
     std::string display, problem;
+    if (!MakeStateFolders(places, problem)) return Refuse(problem, 1);
+    DisplayLease lease(places);
     if (!lease.Personal(display, problem)) return Refuse(problem, 1);
     if (!PrepareRenderPrefix(places, display, problem)) return Refuse(problem, 1);
     ServerLink link;
@@ -74,7 +75,7 @@ int main(int argc, char** argv) {
     SetQuiet(line.quiet);
     if (line.help || line.version || !line.generate.empty()) {
         // Each stands alone: nothing is rendered.
-        const std::string text = line.help            ? HelpText(program, true)
+        const std::string text = line.help            ? HelpText(program, !FindPlaces().installed)
                                  : line.version       ? program + " " + OMBREL_VERSION_TEXT + "\n"
                                  : line.generate == "man" ? ManPage(OMBREL_VERSION_TEXT)
                                                           : BashCompletion();
@@ -82,6 +83,8 @@ int main(int argc, char** argv) {
         return 0;
     }
     const Places places = FindPlaces();
+    if (line.inputs.empty() && line.filesFrom.empty() && places.sample.empty() && !line.about)
+        return Refuse("no picture given: " + program + " IN... renders each IN (--help tells more)", 2);
     // A dialog for the person needs the person's display: without one the
     // command line cannot be run.
     std::string personsDisplay;
@@ -134,7 +137,8 @@ int main(int argc, char** argv) {
     if (!jobs.empty()) {
         DisplayLease lease(places);
         std::string display;
-        if (!(line.interactive ? lease.Personal(display, problem) : lease.Shared(display, problem)) ||
+        if (!MakeStateFolders(places, problem) ||
+            !(line.interactive ? lease.Personal(display, problem) : lease.Shared(display, problem)) ||
             !PrepareRenderPrefix(places, display, problem)) {
             for (const Job& job : jobs) report.Failed(job.index, job.input, "not rendered: " + problem);
         } else {

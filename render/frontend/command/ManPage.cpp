@@ -61,7 +61,7 @@ std::string ManPage(const std::string& version) {
         if (option.hidden) continue;
         page += ".TP\n" + Forms(option) + "\n" + Roff(OptionText(option)) + "\n";
     }
-    for (const ManualSection& section : SectionsAfterOptions()) page += Section(section);
+    for (const ManualSection& section : SectionsAfterOptions(false)) page += Section(section);
     return page;
 }
 

@@ -14,21 +14,21 @@ ManualSection Description(bool checkout) {
                                "editor would: each drop a small lens that magnifies what lies under it."},
                               true};
     if (checkout)
-        description.paragraphs[0] += " With no IN, the bundled sample samples/coffee.png.";
+        description.paragraphs[0] += " With no IN, the bundled sample samples/coffee.png, into out/ of the checkout.";
     return description;
 }
 
-std::vector<ManualSection> SectionsAfterOptions() {
+std::vector<ManualSection> SectionsAfterOptions(bool checkout) {
     std::vector<ManualSection> sections = {
         {"RESULTS",
-         {"Without -o or --out-dir results go to out/NAME-rain.EXT in the checkout. EXT is the input's own "
-          "when it is one that is written, .png otherwise (--format names another, --suffix another -rain). "
-          "Inputs are never overwritten.",
-          "Under --recursive a result keeps the folders of its input's name, less a leading / and any ., "
-          "below DIR: photos/a/b.jpg gives DIR/photos/a/b-rain.jpg, whether the folder photos was walked or "
-          "the file named; a walk takes no results from DIR for inputs. With --no-clobber a file or link "
-          "already where a result goes stays as it is, also one that another command puts there while this "
-          "one renders, so a data set split over several commands, or stopped and run again, is made once.",
+         {"Without -o or --out-dir each result goes beside its IN, as NAME-rain.EXT, in the folder the IN is "
+          "in. EXT is the input's own when it is one that is written, .png otherwise (--format names another, "
+          "--suffix another -rain). Inputs are never overwritten.",
+          "Under --recursive with --out-dir DIR a result keeps the folders of its input's name, less a leading "
+          "/ and any ., below DIR: photos/a/b.jpg gives DIR/photos/a/b-rain.jpg, whether the folder photos was "
+          "walked or the file named; a walk takes no results from DIR for inputs. With --no-clobber a file or "
+          "link already where a result goes stays as it is, also one that another command puts there while "
+          "this one renders, so a data set split over several commands, or stopped and run again, is made once.",
           "A result replaces a file already there that you may write, and keeps its permission bits; a "
           "symbolic link is written through (the file it leads to is replaced, the link stays). A link that "
           "leads nowhere, a folder, a named pipe, a device or a socket is refused before any work."},
@@ -61,6 +61,22 @@ std::vector<ManualSection> SectionsAfterOptions() {
           "OMBREL_TRACE=1: prints when each stage of the command happens."},
          false},
     };
+    if (checkout)
+        sections.push_back({"FILES",
+                            {"The render prefix, the record of its display and its locks are kept in the "
+                             "checkout's Windows build tree (render-prefix)."},
+                            false});
+    else
+        sections.push_back(
+            {"FILES",
+             {"$XDG_CACHE_HOME/ombrel/render-prefix (~/.cache/ombrel/render-prefix without XDG_CACHE_HOME): the "
+              "Wine prefix the plug-in runs in, made on first use, which the command says in one line. "
+              "Removing it is safe: the next command makes it again.",
+              "$XDG_RUNTIME_DIR/ombrel: the record of the prefix's private display, and the locks of the "
+              "commands that use it (beside the prefix without XDG_RUNTIME_DIR).",
+              "/usr/lib/ombrel: the plug-in, Ombrel.dll, its render server and the scripts that run it under "
+              "Wine."},
+             false});
     sections.push_back({"SEE ALSO", {"vips(1), wine(1), Xvfb(1)"}, false});
     return sections;
 }

@@ -20,6 +20,6 @@ const char* CommandSummary();
 std::string SynopsisArguments(bool checkout);
 // The description first, then the sections after the options.
 ManualSection Description(bool checkout);
-std::vector<ManualSection> SectionsAfterOptions();
+std::vector<ManualSection> SectionsAfterOptions(bool checkout);
 
 }  // namespace frontend

@@ -71,7 +71,7 @@ const std::vector<Option>& Options() {
             .Once(),
         Option::Text("out-dir", 0, "DIR", "a folder", &CommandLine::outDir)
             .Says("results of any number of INs go to DIR/NAME-rain.EXT")
-            .ByDefault("out/ of the checkout")
+            .ByDefault("beside each IN")
             .Completes(Completion::folder)
             .Once(),
         Option::Text("files-from", 0, "LIST", "a file that lists the inputs (- for standard input)",

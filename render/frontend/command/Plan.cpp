@@ -139,12 +139,20 @@ bool PlanTargets(const CommandLine& line, const Places& places, const std::vecto
             problem = "--out-dir " + ShownName(folder) + ": is a file, not a folder";
             return false;
         }
-    } else if (line.output.empty()) {
-        folder = places.outDir;
+    } else if (const bool sample = line.inputs.empty() && line.filesFrom.empty();
+               line.output.empty() && (sample || !places.outDir.empty())) {
+        // The bundled sample's result goes to a folder of its own, made for it.
+        folder = sample ? places.sampleResults : places.outDir;
         if (mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) {
             problem = "cannot make the folder " + ShownName(folder) + ": " + std::strerror(errno);
             return false;
         }
+    }
+
+    if (line.recursive && folder.empty() && line.output.empty()) {
+        // Beside their inputs, the results would be walked as inputs next time.
+        problem = "--recursive puts the results below the folder --out-dir names; give one";
+        return false;
     }
 
     std::map<Identity, std::string> inputIdentities;
@@ -165,9 +173,14 @@ bool PlanTargets(const CommandLine& line, const Places& places, const std::vecto
     for (const Input& each : inputs) {
         const std::string& input = each.name;
         Target target;
+        // Without a folder given, each result goes beside its input.
         std::string resultFolder = folder;
-        if (line.output.empty() && !MakeFolders(folder, each.folders, resultFolder, problem)) return false;
-        target.path = line.output.empty() ? InFolder(resultFolder, ResultName(each, line)) : line.output;
+        if (line.output.empty() && !folder.empty() && !MakeFolders(folder, each.folders, resultFolder, problem))
+            return false;
+        target.path = !line.output.empty()                   ? line.output
+                      : !folder.empty()                      ? InFolder(resultFolder, ResultName(each, line))
+                      : input.find('/') == std::string::npos ? ResultName(each, line)
+                                                             : InFolder(FolderOf(input), ResultName(each, line));
         const std::string shown = ShownName(target.path);
         struct stat st;
         if (!line.output.empty() && stat(target.path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {

@@ -62,9 +62,33 @@ void Suspend() {
     SignalTrackedChildren(SIGCONT);
 }
 
+// A fault (a bug of the command or of a library it calls) cannot be
+// handled, only cleaned up after: the unfinished results go, and the
+// command then dies of the fault as it would have. Its own stack, so that
+// a stack overflow of the main thread still comes here.
+void AfterFault(int sig) {
+    RemoveTempFilesAfterFault();
+    signal(sig, SIG_DFL);
+    raise(sig);
+}
+
+void CleanUpAfterFaults() {
+    static char faultStack[64 * 1024];
+    stack_t stack{};
+    stack.ss_sp = faultStack;
+    stack.ss_size = sizeof faultStack;
+    sigaltstack(&stack, nullptr);
+    struct sigaction action {};
+    action.sa_handler = AfterFault;
+    action.sa_flags = SA_ONSTACK | SA_RESETHAND | SA_NODEFER;
+    sigemptyset(&action.sa_mask);
+    for (int sig : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT}) sigaction(sig, &action, nullptr);
+}
+
 }  // namespace
 
 void HandleSignals() {
+    CleanUpAfterFaults();
     sigset_t taken;
     sigemptyset(&taken);
     for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGCONT}) sigaddset(&taken, sig);

@@ -4,7 +4,8 @@
 // by process id, every unfinished result removed, the user told what was
 // and was not written, and the command ends with 128 + the signal. SIGTSTP
 // (Ctrl-Z) suspends it together with the programs it started, and SIGCONT
-// (fg) resumes them all.
+// (fg) resumes them all. A fault (SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT)
+// removes the unfinished results before the command dies of it.
 namespace frontend {
 
 // Called first in main, before any other thread starts: every thread then

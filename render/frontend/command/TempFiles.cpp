@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cctype>
 #include <cstdint>
 #include <cerrno>
@@ -34,6 +35,43 @@ std::mutex registryLock;
 std::set<std::string>& Registry() {
     static auto& paths = *new std::set<std::string>;
     return paths;
+}
+
+// The paths for a fault's handler: a slot is written, then marked live;
+// its version changes with every change of its state, so the handler
+// takes only a path it read whole while the slot stayed live. A file
+// that finds no free slot is left, should the command fault, to the next
+// command's clean-up (below).
+struct FaultSlot {
+    enum State : int { free, writing, live, leaving };
+    std::atomic<int> state{free};
+    std::atomic<unsigned> version{0};
+    char path[4096];
+};
+constexpr int faultSlots = 256;
+FaultSlot faultTable[faultSlots];
+
+int KeepForFault(const std::string& path) {
+    if (path.size() >= sizeof faultTable[0].path) return -1;
+    for (int i = 0; i < faultSlots; ++i) {
+        FaultSlot& slot = faultTable[i];
+        int expected = FaultSlot::free;
+        if (!slot.state.compare_exchange_strong(expected, FaultSlot::writing)) continue;
+        ++slot.version;
+        std::memcpy(slot.path, path.c_str(), path.size() + 1);
+        ++slot.version;
+        slot.state = FaultSlot::live;
+        return i;
+    }
+    return -1;
+}
+
+void ForgetForFault(int i) {
+    if (i < 0) return;
+    FaultSlot& slot = faultTable[i];
+    slot.state = FaultSlot::leaving;
+    ++slot.version;
+    slot.state = FaultSlot::free;
 }
 
 // The mode a plain new file gets: temporary files start private.
@@ -134,6 +172,7 @@ TempFile::TempFile(const std::string& target, std::string& problem, Placing plac
     KeepReplacedAttributes(fd_, target);
     lock_ = fcntl(fd_, F_DUPFD_CLOEXEC, 0);
     Registry().insert(path_);
+    faultSlot_ = KeepForFault(path_);
 }
 
 TempFile::~TempFile() {
@@ -142,6 +181,7 @@ TempFile::~TempFile() {
         std::lock_guard<std::mutex> hold(registryLock);
         unlink(path_.c_str());
         Registry().erase(path_);
+        ForgetForFault(faultSlot_);
     }
     if (lock_ >= 0) close(lock_);
 }
@@ -198,6 +238,8 @@ bool TempFile::Commit(std::string& problem) {
         return false;
     }
     Registry().erase(path_);
+    ForgetForFault(faultSlot_);
+    faultSlot_ = -1;
     path_.clear();
     return true;
 }
@@ -211,6 +253,17 @@ void RemoveAbandonedTempFiles(const std::vector<std::string>& targets) {
         while (const dirent* entry = readdir(dir))
             if (IsTempName(entry->d_name)) RemoveIfAbandoned(folder + "/" + entry->d_name);
         closedir(dir);
+    }
+}
+
+void RemoveTempFilesAfterFault() {
+    for (FaultSlot& slot : faultTable) {
+        const unsigned before = slot.version;
+        if (slot.state != FaultSlot::live) continue;
+        char path[sizeof slot.path];
+        std::memcpy(path, slot.path, sizeof path);
+        path[sizeof path - 1] = 0;
+        if (slot.state == FaultSlot::live && slot.version == before) unlink(path);
     }
 }
 

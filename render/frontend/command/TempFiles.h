@@ -46,6 +46,7 @@ private:
     bool foundThere_ = false;
     int fd_ = -1;
     int lock_ = -1;  // holds the file's lock until it is renamed or removed
+    int faultSlot_ = -1;  // its place in the table a fault's handler reads
 };
 
 // Removes, in the folders of `targets`, the temporary files that no live
@@ -55,5 +56,10 @@ void RemoveAbandonedTempFiles(const std::vector<std::string>& targets);
 // Removes every temporary file not yet committed; for the signal handler's
 // thread: it keeps the registry locked, so no commit can follow.
 void RemoveAllTempFilesForExit();
+
+// The same for the handler of a fault (SIGSEGV, SIGABRT, ...), which may
+// interrupt any thread anywhere, also inside the registry: it calls no
+// function but unlink and reads a table of the paths kept for it alone.
+void RemoveTempFilesAfterFault();
 
 }  // namespace frontend

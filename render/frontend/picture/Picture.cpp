@@ -343,19 +343,18 @@ bool WritePicture(const ArrivingPixels& pixels, const Metadata& input, const Enc
                                                                     : VIPS_INTERPRETATION_sRGB)
                                ->set("xres", input.xres > 0 ? input.xres : 1.0)
                                ->set("yres", input.yres > 0 ? input.yres : 1.0));
-        const Metadata metadata = MetadataForResult(input, image);
+        const Metadata metadata = MetadataForResult(input, image, format, notes);
         SetBlob(image, VIPS_META_ICC_NAME, metadata.icc);
         SetBlob(image, VIPS_META_EXIF_NAME, metadata.exif);
         SetBlob(image, VIPS_META_XMP_NAME, metadata.xmp);
         // libvips writes IPTC well into JPEG alone: its PNG and WebP writers
         // leave it out, and its TIFF writer pads the record with bytes that
-        // readers take for a broken tag. Nor does it write an EXIF block
-        // into a TIFF. What is left out is named on the line.
+        // readers take for a broken tag. What is left out is named on the
+        // line (and what libvips leaves out of the EXIF block, the XMP packet
+        // and the profile by MetadataForResult: an EXIF block of a TIFF).
         if (format == OutputFormat::jpeg) SetBlob(image, VIPS_META_IPTC_NAME, metadata.iptc);
         else if (!metadata.iptc.empty())
             AddNote(notes, std::string("its IPTC record left out (none is written into ") + FormatName(format) + ")");
-        if (format == OutputFormat::tiff && !metadata.exif.empty())
-            AddNote(notes, "its EXIF block left out (none is written into TIFF)");
         // Upright now, so every orientation tag written says so.
         image.set(VIPS_META_ORIENTATION, 1);
 

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 
+#include "render/frontend/picture/ExifTags.h"
 #include "render/frontend/picture/ResultExif.h"
 #include "render/frontend/picture/ResultXmp.h"
+#include "render/frontend/report/PictureLine.h"
 
 namespace frontend {
 
@@ -20,15 +22,23 @@ constexpr size_t exifBudget = 65533 - 1024;
 constexpr int defaultThumbnailSide = 160, largestThumbnailSide = 512;
 constexpr int thumbnailQuality = 80;
 
-int LongestSideOf(const std::vector<uint8_t>& jpeg) {
-    if (jpeg.empty()) return defaultThumbnailSide;
-    try {
-        const VImage old = VImage::new_from_buffer(jpeg.data(), jpeg.size(), "");
-        return std::clamp(std::max(old.width(), old.height()), 1, largestThumbnailSide);
-    } catch (const VError&) {
-        vips_error_clear();
-        return defaultThumbnailSide;
+// The old thumbnail's longest side, read only as what EXIF says it is: a
+// JPEG's from its header, through the JPEG loader alone (the bytes never
+// reach another loader), strips' from IFD 1.
+int LongestSideOf(const ExifThumbnail& old) {
+    int longest = std::max(old.width, old.height);
+    if (!old.jpeg.empty()) {
+        VipsBlob* blob = vips_blob_new(nullptr, old.jpeg.data(), old.jpeg.size());
+        try {
+            const VImage header = VImage::jpegload_buffer(blob);
+            longest = std::max(header.width(), header.height());
+        } catch (const VError&) {
+            vips_error_clear();
+            longest = 0;
+        }
+        vips_area_unref(VIPS_AREA(blob));
     }
+    return longest > 0 ? std::min(longest, largestThumbnailSide) : defaultThumbnailSide;
 }
 
 // The result as a baseline JPEG no larger than `side` either way, in sRGB
@@ -68,22 +78,88 @@ std::vector<uint8_t> ThumbnailOf(const VImage& result, int side, const std::vect
     }
 }
 
-std::vector<uint8_t> ExifForResult(const std::vector<uint8_t>& exif, const VImage& result,
-                                   const std::vector<uint8_t>& icc) {
-    std::vector<uint8_t> old;
-    if (exif.empty() || !ExifHasThumbnail(exif, old)) return exif;
-    const std::vector<uint8_t> thumbnail = ThumbnailOf(result, LongestSideOf(old), icc);
-    std::vector<uint8_t> updated = thumbnail.empty() ? std::vector<uint8_t>() : ExifWithThumbnail(exif, thumbnail);
-    if (updated.empty() || updated.size() > exifBudget) updated = ExifWithThumbnail(exif, {});
+std::vector<uint8_t> ExifFor(const std::vector<uint8_t>& exif, const VImage& result, const std::vector<uint8_t>& icc) {
+    if (exif.empty()) return exif;
+    const int width = result.width(), height = result.height();
+    const ExifThumbnail old = ThumbnailIn(exif);
+    std::vector<uint8_t> updated;
+    if (old.present) {
+        const std::vector<uint8_t> thumbnail = ThumbnailOf(result, LongestSideOf(old), icc);
+        if (!thumbnail.empty()) updated = ExifForResult(exif, width, height, ThumbnailEdit::replace, thumbnail);
+        if (updated.empty() || updated.size() > exifBudget)
+            updated = ExifForResult(exif, width, height, ThumbnailEdit::remove);
+    } else {
+        updated = ExifForResult(exif, width, height, ThumbnailEdit::keep);
+    }
     return updated.empty() ? exif : updated;
+}
+
+std::string Kilobytes(size_t bytes) { return std::to_string((bytes + 512) / 1024) + " kB"; }
+
+// What of `metadata` libvips leaves out of `format`, each in a note for the
+// line: written with a picture of one pixel and read back. None when the
+// probe fails.
+std::vector<std::string> LeftOutBy(const Metadata& metadata, OutputFormat format) {
+    std::vector<std::string> lost;
+    if (metadata.exif.empty() && metadata.xmp.empty() && metadata.icc.empty()) return lost;
+    try {
+        VImage probe = VImage::black(1, 1, VImage::option()->set("bands", 3))
+                           .cast(VIPS_FORMAT_UCHAR)
+                           .copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
+        for (const auto& blob : {std::make_pair(VIPS_META_EXIF_NAME, &metadata.exif),
+                                 std::make_pair(VIPS_META_XMP_NAME, &metadata.xmp),
+                                 std::make_pair(VIPS_META_ICC_NAME, &metadata.icc)})
+            if (!blob.second->empty())
+                vips_image_set_blob_copy(probe.get_image(), blob.first, blob.second->data(), blob.second->size());
+        VipsBlob* written = nullptr;
+        switch (format) {
+            case OutputFormat::png: written = probe.pngsave_buffer(); break;
+            case OutputFormat::jpeg: written = probe.jpegsave_buffer(); break;
+            case OutputFormat::tiff: written = probe.tiffsave_buffer(); break;
+            case OutputFormat::webp: written = probe.webpsave_buffer(); break;
+        }
+        size_t length = 0;
+        const void* bytes = vips_blob_get(written, &length);
+        const VImage back = VImage::new_from_buffer(bytes, length, "");
+        const auto blobOf = [&back](const char* name) {
+            std::vector<uint8_t> into;
+            if (!back.get_typeof(name)) return into;
+            size_t n = 0;
+            const uint8_t* data = static_cast<const uint8_t*>(back.get_blob(name, &n));
+            into.assign(data, data + n);
+            return into;
+        };
+        const std::string why = " (libvips did not write it into " + std::string(FormatName(format)) + ")";
+        if (!metadata.xmp.empty() && blobOf(VIPS_META_XMP_NAME).empty())
+            lost.push_back("its XMP packet (" + Kilobytes(metadata.xmp.size()) + ") left out" + why);
+        if (!metadata.icc.empty() && blobOf(VIPS_META_ICC_NAME).empty()) lost.push_back("its ICC profile left out" + why);
+        if (!metadata.exif.empty()) {
+            const std::vector<uint8_t> exif = blobOf(VIPS_META_EXIF_NAME);
+            if (exif.empty()) {
+                lost.push_back("its EXIF block left out" + why);
+            } else {
+                for (const std::string& tag : ExifTagsMissing(metadata.exif, exif))
+                    lost.push_back(tag == "thumbnail" ? "its EXIF thumbnail left out" + why
+                                                      : "EXIF " + tag + " left out" + why);
+            }
+        }
+        vips_area_unref(VIPS_AREA(written));
+    } catch (const VError&) {
+        vips_error_clear();
+        lost.clear();
+    }
+    return lost;
 }
 
 }  // namespace
 
-Metadata MetadataForResult(const Metadata& input, const VImage& result) {
+Metadata MetadataForResult(const Metadata& input, const VImage& result, OutputFormat format, std::string& notes) {
     Metadata metadata = input;
-    metadata.exif = ExifForResult(input.exif, result, input.icc);
-    metadata.xmp = XmpForResult(input.xmp, result.width(), result.height());
+    metadata.exif = ExifFor(input.exif, result, input.icc);
+    std::string xmpNote;
+    metadata.xmp = XmpForResult(input.xmp, result.width(), result.height(), xmpNote);
+    if (!xmpNote.empty()) AddNote(notes, xmpNote);
+    for (const std::string& note : LeftOutBy(metadata, format)) AddNote(notes, note);
     return metadata;
 }
 

@@ -1,27 +1,17 @@
 #include "render/frontend/picture/ResultXmp.h"
 
-#include <exempi/xmp.h>
 #include <exempi/xmpconsts.h>
 
 #include <algorithm>
 #include <cstring>
-#include <memory>
 #include <mutex>
-#include <string>
-#include <type_traits>
+
+#include "render/frontend/picture/MetadataOwners.h"
+#include "render/frontend/picture/XmpBounds.h"
 
 namespace frontend {
 
 namespace {
-
-struct XmpFree {
-    void operator()(XmpPtr xmp) const { xmp_free(xmp); }
-};
-struct XmpStringFree {
-    void operator()(XmpStringPtr text) const { xmp_string_free(text); }
-};
-using Packet = std::unique_ptr<std::remove_pointer<XmpPtr>::type, XmpFree>;
-using Text = std::unique_ptr<std::remove_pointer<XmpStringPtr>::type, XmpStringFree>;
 
 // Exempi's toolkit is set up once for the process and never torn down:
 // results may still be written while the command ends.
@@ -32,36 +22,65 @@ bool StartExempi() {
     return started;
 }
 
-// Sets the property to `value` when the packet has it with another value.
+// The properties made true of the result, by the names a scan of a packet
+// finds them by.
+constexpr const char* pixelProperties[] = {"Orientation",     "ImageWidth",      "ImageLength",
+                                           "PixelXDimension", "PixelYDimension", "Thumbnails"};
+
+bool Holds(const std::string& text, const char* word) { return text.find(word) != std::string::npos; }
+
+// Sets the property to `value` when the packet has it otherwise: with
+// another value, or as a struct or an array, which it never is.
 bool Correct(XmpPtr xmp, const char* schema, const char* name, const std::string& value) {
-    const Text now(xmp_string_new());
-    if (!xmp_get_property(xmp, schema, name, now.get(), nullptr) || value == xmp_string_cstr(now.get())) return false;
+    const XmpStringOwner now(xmp_string_new());
+    uint32_t options = 0;
+    if (!xmp_get_property(xmp, schema, name, now.get(), &options)) return false;
+    const bool simple = XMP_IS_PROP_SIMPLE(options);
+    if (simple && value == xmp_string_cstr(now.get())) return false;
+    if (!simple) xmp_delete_property(xmp, schema, name);
     return xmp_set_property(xmp, schema, name, value.c_str(), 0);
 }
 
-// Packets often end in NULs and padding that are not XML.
+// Packets often end in NULs that are not XML. Nothing after a NUL is: a
+// PNG's text chunk ends there (libpng takes the packet as a C string), and
+// a reader may too, so a packet with bytes past one is only what comes
+// before it, in every format.
 size_t XmlLength(const std::vector<uint8_t>& xmp) {
-    size_t length = xmp.size();
-    while (length && xmp[length - 1] == 0) --length;
-    return length;
+    return size_t(std::find(xmp.begin(), xmp.end(), 0) - xmp.begin());
 }
 
 }  // namespace
 
 int XmpOrientation(const std::vector<uint8_t>& xmp) {
-    if (xmp.empty() || !StartExempi()) return 0;
-    const Packet packet(xmp_new(reinterpret_cast<const char*>(xmp.data()), XmlLength(xmp)));
+    const size_t length = XmlLength(xmp);
+    if (!length || !XmpPastLimits(xmp.data(), length).empty() || !StartExempi()) return 0;
+    const XmpOwner packet(xmp_new(reinterpret_cast<const char*>(xmp.data()), length));
     if (!packet) return 0;
     int32_t orientation = 0;
     if (!xmp_get_property_int32(packet.get(), NS_TIFF, "Orientation", &orientation, nullptr)) return 0;
     return orientation >= 1 && orientation <= 8 ? orientation : 0;
 }
 
-std::vector<uint8_t> XmpForResult(const std::vector<uint8_t>& xmp, int width, int height) {
-    if (xmp.empty() || !StartExempi()) return xmp;
+std::vector<uint8_t> XmpForResult(const std::vector<uint8_t>& xmp, int width, int height, std::string& note) {
+    note.clear();
+    if (xmp.empty()) return xmp;
     const size_t length = XmlLength(xmp);
-    const Packet packet(xmp_new(reinterpret_cast<const char*>(xmp.data()), length));
-    if (!packet) return xmp;
+    const bool cut = std::find_if(xmp.begin() + long(length), xmp.end(), [](uint8_t b) { return b != 0; }) != xmp.end();
+    const std::string text(reinterpret_cast<const char*>(xmp.data()), length);
+    const std::vector<uint8_t> unchanged = cut ? std::vector<uint8_t>(xmp.begin(), xmp.begin() + long(length)) : xmp;
+    if (Holds(text, "HasExtendedXMP")) note = "the extended part of its XMP left out (libvips reads the main part alone)";
+    const std::string past = XmpPastLimits(xmp.data(), length);
+    if (!past.empty()) {
+        for (const char* name : pixelProperties)
+            if (Holds(text, name)) {
+                note = "its XMP packet left out: it is " + past + ", past what is read to make it true of the result";
+                return {};
+            }
+        return unchanged;
+    }
+    if (!StartExempi()) return unchanged;
+    const XmpOwner packet(xmp_new(text.data(), text.size()));
+    if (!packet) return unchanged;
 
     bool changed = Correct(packet.get(), NS_TIFF, "Orientation", "1");
     changed |= Correct(packet.get(), NS_TIFF, "ImageWidth", std::to_string(width));
@@ -70,15 +89,14 @@ std::vector<uint8_t> XmpForResult(const std::vector<uint8_t>& xmp, int width, in
     changed |= Correct(packet.get(), NS_EXIF, "PixelYDimension", std::to_string(height));
     if (xmp_has_property(packet.get(), NS_XAP, "Thumbnails"))
         changed |= xmp_delete_property(packet.get(), NS_XAP, "Thumbnails");
-    if (!changed) return xmp;
+    if (!changed) return unchanged;
 
     // A packet that came in its <?xpacket?> wrapper keeps one.
-    const std::string start(reinterpret_cast<const char*>(xmp.data()), std::min<size_t>(length, 64));
-    const uint32_t options = start.find("<?xpacket") == std::string::npos ? XMP_SERIAL_OMITPACKETWRAPPER : 0;
-    const Text serialized(xmp_string_new());
-    if (!xmp_serialize(packet.get(), serialized.get(), options, 0)) return xmp;
-    const char* text = xmp_string_cstr(serialized.get());
-    return std::vector<uint8_t>(text, text + std::strlen(text));
+    const uint32_t options = text.substr(0, 64).find("<?xpacket") == std::string::npos ? XMP_SERIAL_OMITPACKETWRAPPER : 0;
+    const XmpStringOwner serialized(xmp_string_new());
+    if (!xmp_serialize(packet.get(), serialized.get(), options, 0)) return unchanged;
+    const char* out = xmp_string_cstr(serialized.get());
+    return std::vector<uint8_t>(out, out + std::strlen(out));
 }
 
 }  // namespace frontend

@@ -125,7 +125,7 @@ bool StartXvfb(const std::string& xvfb, XvfbState& state, std::string& problem) 
 // moment, on this display, and a command starting then on a new display
 // would fail), and stops the Xvfb by its id, unless a command has taken it
 // up meanwhile or the id has gone to another process.
-ProcessRecord StartWatcher(const std::string& prefix, const ProcessRecord& xvfb) {
+ProcessRecord StartWatcher(const std::string& prefix, const std::string& records, const ProcessRecord& xvfb) {
     static const char* const script = R"(
         ours() {
             stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 1
@@ -147,7 +147,7 @@ ProcessRecord StartWatcher(const std::string& prefix, const ProcessRecord& xvfb)
         done
     )";
     SpawnRequest request;
-    request.argv = {"sh", "-c", script, prefix, std::to_string(xvfb.pid), std::to_string(xvfb.started)};
+    request.argv = {"sh", "-c", script, records, std::to_string(xvfb.pid), std::to_string(xvfb.started)};
     request.env = EnvironmentWith({{"WINEPREFIX", prefix}});
     request.endsWithCommand = false;
     std::string problem;
@@ -192,7 +192,8 @@ bool DisplayOpens(const std::string& name) {
     return true;
 }
 
-DisplayLease::DisplayLease(const Places& places) : prefix_(places.prefix), xvfb_(places.xvfb) {}
+DisplayLease::DisplayLease(const Places& places)
+    : prefix_(places.prefix), records_(places.records), xvfb_(places.xvfb) {}
 
 DisplayLease::~DisplayLease() {
     // Unregistered first, so the signal handler's thread never reaches a
@@ -205,14 +206,14 @@ DisplayLease::~DisplayLease() {
 }
 
 bool DisplayLease::Shared(std::string& display, std::string& problem) {
-    StateLock lock(prefix_ + ".display.lock");
-    users_ = open((prefix_ + ".display.users").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    StateLock lock(records_ + ".display.lock");
+    users_ = open((records_ + ".display.users").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     if (!lock.Held() || users_ < 0 || flock(users_, LOCK_SH) != 0) {
         problem = "cannot lock the display of " + prefix_ + ": " + std::strerror(errno);
         return false;
     }
     shared_ = true;
-    const std::string statePath = prefix_ + ".display";
+    const std::string statePath = records_ + ".display";
     XvfbState state = ReadState(statePath);
     // While the prefix's Xvfb runs, no second one may start: the commands
     // on it and those on the second would share one Wine desktop, and the
@@ -221,7 +222,7 @@ bool DisplayLease::Shared(std::string& display, std::string& problem) {
     const bool running = Runs(state.xvfb, "Xvfb");
     if (!running && !StartXvfb(xvfb_, state, problem)) return false;
     if (!running || !Runs(state.watcher, "sh")) {
-        state.watcher = StartWatcher(prefix_, state.xvfb);
+        state.watcher = StartWatcher(prefix_, records_, state.xvfb);
         WriteState(statePath, state);
     }
     display = ":" + std::to_string(state.number);
@@ -244,9 +245,9 @@ bool PersonsDisplay(std::string& display, std::string& problem) {
 
 bool DisplayLease::Personal(std::string& display, std::string& problem) {
     if (!PersonsDisplay(display, problem)) return false;
-    users_ = open((prefix_ + ".display.users").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    users_ = open((records_ + ".display.users").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     if (users_ >= 0 && flock(users_, LOCK_EX | LOCK_NB) != 0) {
-        Note("waiting for the other renders of this checkout to end");
+        Note("waiting for the other renders in the render prefix to end");
         flock(users_, LOCK_EX);
     }
     if (users_ < 0) {

@@ -1,17 +1,33 @@
 #pragma once
-// Where the command finds what it runs: the server, Wine's runner, the
-// script that starts the render prefix's Xvfb, the render prefix, the bundled sample and the default output folder. Built in
-// from the checkout; run.sh and the tests may point elsewhere through the
-// environment (OMBREL_RENDER_SERVER, OMBREL_WINE_RUN, OMBREL_RENDER_PREFIX,
-// OMBREL_SAMPLE, OMBREL_OUT_DIR).
+// Where the command finds what it runs and keeps its state. Installed (its
+// program in BIN/, beside LIB/ombrel/ with the server, the DLL and the
+// scripts, as the package lays them), it runs those, keeps the render
+// prefix in the user's cache ($XDG_CACHE_HOME/ombrel) and the prefix's
+// display record and locks in the user's runtime folder ($XDG_RUNTIME_DIR/
+// ombrel, beside the prefix without one). Run from its checkout (run.sh),
+// it runs the checkout's build and keeps its state in the Windows build
+// tree. Never from the current folder or PATH. The tests may point
+// elsewhere through the environment (OMBREL_RENDER_SERVER, OMBREL_WINE_RUN,
+// OMBREL_RENDER_PREFIX, OMBREL_SAMPLE, OMBREL_OUT_DIR).
 #include <string>
 
 namespace frontend {
 
 struct Places {
-    std::string server, wineRun, xvfb, prefix, sample, outDir;
+    bool installed = false;
+    std::string server, wineRun, xvfb;  // the render server, Wine's runner, the script starting the Xvfb
+    std::string prefix;                 // the render prefix
+    std::string records;  // the prefix's display record and locks: this path with each one's ending
+    std::string sample;   // rendered when no input is given; empty when installed
+    std::string sampleResults;  // the folder the sample's result goes to
+    std::string outDir;         // the folder of results without -o or --out-dir; empty: beside each input
 };
 
 Places FindPlaces();
+
+// Makes the folders the prefix and its records go in, where they are not
+// yet (only the user may enter those it makes); false with `problem` set
+// when it cannot.
+bool MakeStateFolders(const Places& places, std::string& problem);
 
 }  // namespace frontend

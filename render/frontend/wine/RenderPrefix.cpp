@@ -53,7 +53,7 @@ bool PrepareRenderPrefix(const Places& places, const std::string& display, std::
     const std::string mark = places.prefix + readyMark;
     if (access(mark.c_str(), F_OK) == 0) return true;
 
-    const std::string lockPath = places.prefix + ".lock";
+    const std::string lockPath = places.records + ".lock";
     const int lock = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     if (lock >= 0 && flock(lock, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK)
         Note("waiting for another command to make the render prefix " + ShownName(places.prefix));

@@ -11,16 +11,20 @@ Wine. FAKE_SERVER says how it goes wrong:
                   then waits to be stopped
   fail-code       greets, answers each job with FAIL and the plug-in's -108
   exit-after-all  like echo, but exits 5 once every job is answered
+  slow            like echo, but answers each job 3.5 s after its pixels
   one-dies        like echo, but the first fake of the command to make the
                   folder FAKE_SERVER_MARK exits 9 when its second job comes
   exit-reading    greets, reads half of the first job's pixels, says so on stderr and exits 3
   exit-answering  greets, answers the first job with DONE and half its pixels, says so and exits 4
+  killed          greets, and dies of a signal (SIGUSR1) when its first job comes
 
 A job the front end withdraws (DROP after its pixels) is answered with FAIL
 in every mode; FAKE_SERVER_VERDICTS, when set, names a file that gets the tag
-after each job's pixels, one a line.
+after each job's pixels, one a line, and FAKE_SERVER_JOBS one that gets each
+job's amount, size and pattern as the front end sent them.
 """
 import os
+import signal
 import struct
 import sys
 import time
@@ -86,6 +90,11 @@ while True:
     if tag is None or tag == BYE:
         break
     width, height, planes, amount, size, flags, pattern = struct.unpack("<IIIiiII", read(28))
+    if os.environ.get("FAKE_SERVER_JOBS"):
+        with open(os.environ["FAKE_SERVER_JOBS"], "a") as log:
+            log.write("amount %d size %d pattern %d\n" % (amount, size, pattern))
+    if mode == "killed":
+        os.kill(os.getpid(), signal.SIGUSR1)
     if dies and answered == 1:
         last_word("died at its second job", 9)
     if mode == "exit-reading":
@@ -113,5 +122,7 @@ while True:
         done(width, height, planes, 40, 20, bytes(width * height * planes))
         time.sleep(60)
         sys.exit(0)
+    if mode == "slow":
+        time.sleep(3.5)
     done(width, height, planes, amount or 40, size or 20, pixels)
 sys.exit(5 if mode == "exit-after-all" else 0)

@@ -1,6 +1,7 @@
 // The size check before Wine starts: a picture fits when width x height x
 // planes is at most the server's limit, whatever the plane count, and no
-// product wraps past 32 bits; the refusal names the size.
+// product wraps past 32 bits; the refusal names the size. The server's own
+// check of a job agrees at each limit.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -37,6 +38,12 @@ TEST(PictureLimit, FitsUpToTheServersLimitAtEveryPlaneCount) {
         header.planes = c.planes;
         const std::string problem = frontend::SizeProblem(header);
         EXPECT_EQ(problem.empty(), c.fits) << c.what << ": " << problem;
+        // The server's own check, which it makes again of each job, agrees.
+        rp::JobHeader job{};
+        job.width = uint32_t(c.width);
+        job.height = uint32_t(c.height);
+        job.planes = uint32_t(c.planes);
+        EXPECT_EQ(rp::JobProblem(job) == nullptr, c.fits) << c.what << ": the server's check";
         if (!c.fits) {
             EXPECT_NE(problem.find("is " + std::to_string(c.width) + " x " + std::to_string(c.height) + " pixels"),
                       std::string::npos)

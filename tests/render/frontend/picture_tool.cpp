@@ -1,7 +1,8 @@
 // Makes the pictures the render command's tests feed it and tells what a
 // result holds, with libvips:
 //   picture_tool make OUT W H [BANDS] [--depth 16] [--orientation O]
-//                [--profile p3] [--artist TEXT] [--xmp TEXT] [--upright REF]
+//                [--profile p3] [--artist TEXT] [--xmp TEXT] [--xmp-file FILE]
+//                [--upright REF]
 //   picture_tool describe FILE
 //   picture_tool differ A B
 // `make` draws an upright picture with a bright block in its top-left
@@ -73,6 +74,7 @@ int Make(int argc, char** argv) {
     const int width = std::atoi(argv[3]), height = std::atoi(argv[4]);
     int bands = 3, depth = 8, orientation = 1;
     const char *profile = nullptr, *artist = nullptr, *xmp = nullptr, *upright = nullptr;
+    std::string xmpText;
     for (int i = 5; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--depth") depth = std::atoi(argv[++i]);
@@ -80,6 +82,13 @@ int Make(int argc, char** argv) {
         else if (a == "--profile") profile = argv[++i];
         else if (a == "--artist") artist = argv[++i];
         else if (a == "--xmp") xmp = argv[++i];
+        else if (a == "--xmp-file") {
+            gchar* text = nullptr;
+            if (!g_file_get_contents(argv[++i], &text, nullptr, nullptr)) throw vips::VError("cannot read the XMP file");
+            xmpText = text;
+            g_free(text);
+            xmp = xmpText.c_str();
+        }
         else if (a == "--upright") upright = argv[++i];
         else bands = std::atoi(argv[i]);
     }

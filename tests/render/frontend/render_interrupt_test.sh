@@ -242,6 +242,37 @@ if held_at "SIGKILL while writing" "writing 1" -o one-rain.png one.png; then
   rm -f two-rain.png
 fi
 
+# Held while it writes, over a result of an earlier command, the command
+# meets what it cannot go on from: its hidden file removed by someone, so
+# that the rename fails (the file it would replace stays, and no line
+# says it was written), or a fault (a bug, as SIGSEGV or SIGABRT stands
+# for here), whose handler removes the hidden file before the command dies
+# of it.
+# name | what happens while it is held | exit status | what stderr says besides the trace
+held_cases=(
+  "the rename failing|rm -f .one-rain.png.ombrel-*|1|$program: one.png: cannot write one-rain.png: No such file or directory"
+  "SIGSEGV while writing|kill -SEGV \$pid|139|"
+  "SIGABRT while writing|kill -ABRT \$pid|134|"
+)
+for c in "${held_cases[@]}"; do
+  IFS='|' read -r name action code says <<<"$c"
+  cp two.png one-rain.png
+  rm -f release
+  OMBREL_TRACE_HOLD_RELEASE=$work/release held_at "$name" "writing 1" -o one-rain.png one.png || continue
+  [ -n "$(leftovers)" ] || fail "$name: no hidden file while it writes"
+  eval "$action"
+  touch release
+  wait "$pid"
+  status=$?
+  [ "$status" = "$code" ] || fail "$name: exit $status, not $code"
+  [ "$(said_on_stderr)" = "$says" ] || fail "$name: said '$(said_on_stderr)'"
+  [ ! -s said ] || fail "$name: printed '$(cat said)'"
+  identical one-rain.png two.png || fail "$name: the result there before is gone or changed"
+  [ -z "$(leftovers)" ] || fail "$name: left $(leftovers)"
+  left=$(settled) || fail "$name: still running: $left"
+done
+rm -f one-rain.png
+
 # A live command's temporary file is its own: another command writing into
 # the same folder leaves it, and its command removes it when stopped.
 if held_at "beside a live command" "writing 1" -o one-rain.png one.png; then

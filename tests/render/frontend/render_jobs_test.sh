@@ -67,6 +67,32 @@ done
   fail "--jobs 1: summary '$(tail -1 said.reference)'"
 [ "$(cut -d' ' -f2,3 err.reference | tr '\n' ' ')" = "[3/8] cut.png: [5/8] damaged.png: " ] ||
   fail "--jobs 1: stderr '$(cat err.reference)'"
+# Held while the first picture is written, the later ones, each ready on
+# another server, wait for their turn as hidden files: none is in place,
+# nor said, before the first; then all are, in order.
+rm -rf out && mkdir out
+rm -f release
+(export OMBREL_TRACE=1 OMBREL_TRACE_HOLD="writing 1" OMBREL_TRACE_HOLD_RELEASE=$work/release
+ exec "$frontend" --jobs 3 --out-dir out big.png gray.png rgb.png >said 2>err) &
+pid=$!
+held_there() { [ "$(grep -cE '^trace .* (result ready [23]|writing 1)$' err)" = 3 ]; }
+for _ in $(seq 600); do
+  held_there && break
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.05
+done
+[ "$(grep -cE '^trace .* result ready [23]$' err)" = 2 ] || fail "held at writing 1: the later pictures were not ready ($(cat err))"
+grep -q '^trace .* writing 1$' err || fail "held at writing 1: never got there ($(cat err))"
+[ -z "$(ls out)" ] || fail "held at writing 1: in place before their turn: $(ls out)"
+[ ! -s said ] || fail "held at writing 1: printed before the first: $(cat said)"
+touch release
+wait "$pid"
+status=$?
+[ "$status" = 0 ] || fail "held at writing 1: exit $status ($(grep -v '^trace ' err))"
+[ "$(grep -o '^\[[0-9]/3\] [a-z]*' said | tr '\n' ' ')" = "[1/3] big [2/3] gray [3/3] rgb " ] ||
+  fail "held at writing 1: said '$(cat said)'"
+[ "$(ls out | wc -l)" = 3 ] || fail "held at writing 1: wrote $(ls out)"
+
 # Without --jobs: one server for every two processors the command may use,
 # the odd one counted, never more than the pictures; one with --interactive
 # is refused above (render_refusals_test).

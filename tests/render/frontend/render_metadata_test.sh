@@ -80,7 +80,7 @@ cases=(
   "JPEG|camera.jpg|camera.jpg|160x107|yes|yes|"
   "PNG|camera.jpg|camera.png|160x107|yes|no|; its IPTC record left out (none is written into PNG)"
   "WebP|camera.jpg|camera.webp|160x107|yes|no|; its IPTC record left out (none is written into WebP)"
-  "TIFF, which libvips writes no EXIF block into|camera.jpg|camera.tif|none|no|no|; its IPTC record left out (none is written into TIFF); its EXIF block left out (none is written into TIFF)"
+  "TIFF, which libvips writes no EXIF block into|camera.jpg|camera.tif|none|no|no|; its EXIF block left out (libvips did not write it into TIFF); its IPTC record left out (none is written into TIFF)"
   "no thumbnail before|plain.jpg|plain.jpg|none|yes|yes|"
   "no room for a new thumbnail|crowded.jpg|crowded.jpg|none|yes|yes|"
 )
@@ -127,6 +127,86 @@ for c in "${cases[@]}"; do
   fi
   [ "$(describe "$result" | sed -n 's/.* icc=\([^ ]*\) .*/\1/p')" = "$profile" ] || fail "$name: the profile changed"
   case $result in *.png) pngcheck -q "$result" >/dev/null || fail "$name: pngcheck: $(pngcheck -q "$result")" ;; esac
+done
+
+# Metadata from outside built to hurt, each within bounds before a parser
+# sees it, and nothing left out without a word on the picture's line.
+xmp_packet() {  # xmp_packet KIND COUNT: a packet of COUNT levels or properties
+  python3 - "$@" <<'PY'
+import sys
+kind, count = sys.argv[1], int(sys.argv[2])
+tiff = 'xmlns:tiff="http://ns.adobe.com/tiff/1.0/" tiff:Orientation="6"'
+if kind == "deep":
+    inside = '<e:a rdf:parseType="Resource">' * count + "</e:a>" * count
+elif kind == "wide":
+    inside, tiff = "".join("<e:p%d>v</e:p%d>" % (i, i) for i in range(count)), ""
+else:  # a packet of COUNT bytes or a little more, naming the orientation
+    inside = "<e:t>" + "x" * count + "</e:t>"
+print('<x:xmpmeta xmlns:x="adobe:ns:meta/"><rdf:RDF xmlns:rdf="http://www.w3.org/1999/02/22-rdf-syntax-ns#">'
+      '<rdf:Description rdf:about="" xmlns:e="http://example.org/e/" %s>%s</rdf:Description></rdf:RDF>'
+      "</x:xmpmeta>" % (tiff, inside))
+PY
+}
+xmp_packet deep 20000 >deep.xmp
+xmp_packet deep 200000 >deeper.xmp
+xmp_packet wide 25000 >wide.xmp
+xmp_packet large 100000 >large.xmp
+picture make deep.png 120 80 --xmp-file deep.xmp
+picture make deeper.png 120 80 --xmp-file deeper.xmp
+picture make wide.png 120 80 --xmp-file wide.xmp
+picture make large.png 120 80 --xmp-file large.xmp
+# A block larger than a JPEG's EXIF segment holds, in a PNG.
+picture make comment.png 120 80 --artist "Ombrel test"
+head -c 70000 /dev/zero | tr '\0' c >long-comment.txt
+exiftool -q -m -overwrite_original "-UserComment<=long-comment.txt" comment.png || fail "cannot tag comment.png"
+# IFD 0's own dimensions, as no picture has them.
+cp plain.jpg dimensions.jpg
+exiftool -q -overwrite_original -n -IFD0:ImageWidth=4294967295 -IFD0:ImageHeight=0 dimensions.jpg ||
+  fail "cannot tag dimensions.jpg"
+# A "thumbnail" that is a PNG of 300 x 200, in the bytes of a JPEG one: read
+# as what EXIF says it is, it is no JPEG, and the new thumbnail has the
+# standard's size.
+vips black fake-thumbnail.png 300 200
+python3 - camera.jpg old-thumbnail.jpg fake-thumbnail.png png-thumbnail.jpg <<'PY'
+import sys
+picture, jpeg, png = (open(p, "rb").read() for p in sys.argv[1:4])
+at = picture.index(jpeg)
+assert len(png) <= len(jpeg)
+open(sys.argv[4], "wb").write(picture[:at] + png + bytes(len(jpeg) - len(png)) + picture[at + len(jpeg):])
+PY
+# XMP larger than a JPEG's segment, as ExifTool writes it: the main part
+# in the first segment, the rest in extended segments, which libvips does
+# not read.
+cp plain.jpg extended.jpg
+head -c 100000 /dev/zero | tr '\0' d >description.txt
+exiftool -q -overwrite_original "-XMP-dc:Description<=description.txt" -XMP-dc:Title=rain extended.jpg ||
+  fail "cannot tag extended.jpg"
+exif_size() { exif_of -IFD0:ImageWidth -IFD0:ImageHeight "$1" | tr '\n' ' '; }
+thumbnail_size() { exif_of -b -IFD1:ThumbnailImage "$1" >t.jpg && identify -format %wx%h t.jpg 2>&1; }
+xmp_of() { describe "$1" | sed 's/.* xmp=//'; }
+same_xmp() { cmp -s <(describe "$1" | sed 's/.* xmp=//') <(describe "$2" | sed 's/.* xmp=//'); }
+
+# name | input | result | what the picture's line adds | a check of the result | what it must print
+hostile=(
+  "XMP nested 20,000 deep|deep.png|deep.png|; its XMP packet left out: it is nested more than 64 deep, past what is read to make it true of the result|xmp_of RESULT|none"
+  "XMP nested 200,000 deep|deeper.png|deeper.webp|; its XMP packet left out: it is larger than 1048576 bytes, past what is read to make it true of the result|xmp_of RESULT|none"
+  "XMP of 25,000 properties, none of the pixels|wide.png|wide.png||same_xmp INPUT RESULT && echo same|same"
+  "XMP of 100 kB into JPEG|large.png|large.jpg|; its XMP packet (98 kB) left out (libvips did not write it into JPEG)|xmp_of RESULT|none"
+  "XMP of 100 kB into PNG|large.png|large.png||exif_of -XMP-tiff:Orientation RESULT|1"
+  "an EXIF block larger than JPEG's segment|comment.png|comment.jpg|; EXIF UserComment left out (libvips did not write it into JPEG)|exif_of -Artist RESULT|Ombrel test"
+  "extended XMP in a JPEG|extended.jpg|extended.jpg|; the extended part of its XMP left out (libvips reads the main part alone)|exif_of -XMP-dc:Title RESULT|rain"
+  "IFD 0's dimensions|dimensions.jpg|dimensions.jpg||exif_size RESULT|240 160 "
+  "a PNG for a thumbnail|png-thumbnail.jpg|png-thumbnail.jpg||thumbnail_size RESULT|160x107"
+)
+for c in "${hostile[@]}"; do
+  IFS='|' read -r name in result notes check want <<<"$c"
+  result=hostile-$result
+  render -o "$result" "$in" || { fail "$name: exit $status ($(cat err))"; continue; }
+  # The line ends with the drop values, then the notes.
+  [ "$(sed 's/.*; amount 40, size 20//' said)" = "$notes" ] || fail "$name: the line is '$(cat said)', its notes not '$notes'"
+  check=${check//RESULT/$result}
+  got=$(eval "${check//INPUT/$in}")
+  [ "$got" = "$want" ] || fail "$name: '$check' gives '$got', not '$want'"
 done
 
 # A PNG's text chunks come through into a PNG, each as PNG has it (tEXt

@@ -37,4 +37,26 @@ for k in 1 3 4; do
   identical "each/copy$k-rain.png" "p$k.png" || fail "--pattern each: copy$k.png did not get pattern $k"
 done
 
+# What each job asks the server for, through the stand-in that logs it
+# (fake_server.py), without Wine: --pattern K as K up to the largest, the
+# drop values at their tops, --pattern each as the k-th input's k, a
+# refused input counted.
+use_fake_server
+# options | inputs | each job's amount, size and pattern, in order
+asked=(
+  "|a.png|amount 0 size 0 pattern 1"
+  "--pattern 2|a.png|amount 0 size 0 pattern 2"
+  "--pattern 1000000000 --amount 100 --size 100|a.png|amount 100 size 100 pattern 1000000000"
+  "--pattern each --jobs 1|copy1.png cut.png copy3.png|amount 0 size 0 pattern 1,amount 0 size 0 pattern 3"
+)
+for c in "${asked[@]}"; do
+  IFS='|' read -r options inputs want <<<"$c"
+  rm -rf asked && mkdir asked
+  rm -f jobs.log
+  # shellcheck disable=SC2086
+  FAKE_SERVER=echo FAKE_SERVER_JOBS=$work/jobs.log render $options --out-dir asked $inputs
+  got=$(paste -sd, jobs.log 2>/dev/null)
+  [ "$got" = "$want" ] || fail "'$options': the server was asked for '$got', not '$want'"
+done
+
 finish

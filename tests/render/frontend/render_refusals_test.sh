@@ -70,6 +70,12 @@ cases=(
   "-o with --out-dir|-o a.png --out-dir folder rgb.png|2|give -o for one input or --out-dir for any number, not both"
   "--about with more|--about rgb.png|2|--about takes nothing else"
   "-o for two inputs|-o wet.png rgb.png photo.jpg|2|-o names the result of one input; for 2 inputs give --out-dir DIR"
+  # Each value at its top is taken: what refuses these lines is the output's extension.
+  "amount 100 taken|--amount 100 -o wet.bmp rgb.png|2|cannot write wet.bmp: it writes"
+  "size 100 taken|--size 100 -o wet.bmp rgb.png|2|cannot write wet.bmp: it writes"
+  "quality 100 taken|--quality 100 -o wet.bmp rgb.png|2|cannot write wet.bmp: it writes"
+  "pattern 1000000000 taken|--pattern 1000000000 -o wet.bmp rgb.png|2|cannot write wet.bmp: it writes"
+  "64 servers taken|--jobs 64 -o wet.bmp rgb.png|2|cannot write wet.bmp: it writes"
   "amount 0 (renders nothing)|--amount 0 rgb.png|2|--amount takes a whole number from 1 to 100"
   "amount 101|--amount 101 rgb.png|2|--amount takes a whole number from 1 to 100"
   "amount=0 as --amount 0|--amount=0 rgb.png|2|--amount takes a whole number from 1 to 100"

@@ -56,5 +56,27 @@ cp in.png "$grown.png"
 render --out-dir batch in.png "$grown.png" || fail "a default name of the longest length: exit $status ($(cat err))"
 [ -f "batch/$grown-rain.png" ] || fail "a default name of the longest length: not written ($(ls batch))"
 
+# Without -o or --out-dir, as a user runs it (no folder from the tests'
+# environment): each result beside its input, so two inputs of one name in
+# two folders keep their own results, and nothing lands elsewhere.
+mkdir -p beside/a beside/b
+cp in.png beside/in.png
+cp in.png beside/a/x.png
+cp old.png beside/b/x.png
+(cd beside && unset OMBREL_OUT_DIR && exec "$frontend" in.png a/x.png "$work/beside/b/x.png" >../said 2>../err)
+status=$?
+[ "$status" = 0 ] || fail "beside the inputs: exit $status ($(cat err))"
+for line in "[1/3] in.png -> in-rain.png: 64 x 48; amount 40, size 20" \
+            "[2/3] a/x.png -> a/x-rain.png: 64 x 48; amount 40, size 20" \
+            "[3/3] $work/beside/b/x.png -> $work/beside/b/x-rain.png: 32 x 24; amount 40, size 20"; do
+  grep -qxF -- "$line" said || fail "beside the inputs: no line '$line' in '$(cat said)'"
+done
+render -o alone-in.png in.png && identical beside/in-rain.png alone-in.png || fail "beside the inputs: in-rain.png is not in.png rendered"
+render -o alone-old.png old.png && identical beside/b/x-rain.png alone-old.png || fail "beside the inputs: b/x-rain.png is not b/x.png rendered"
+[ "$(cd beside && find . -type f | LC_ALL=C sort | paste -sd' ' -)" = \
+  "./a/x-rain.png ./a/x.png ./b/x-rain.png ./b/x.png ./in-rain.png ./in.png" ] ||
+  fail "beside the inputs: the folders hold $(cd beside && find . -type f | LC_ALL=C sort | paste -sd' ' -)"
+[ ! -e out ] || fail "beside the inputs: a result folder $(ls out) was made"
+
 [ -z "$(leftovers)" ] || fail "left $(leftovers)"
 finish

@@ -16,6 +16,8 @@ cases=(
   "exit-silently|1|0|fake server: gave up before greeting"
   "other-size|1|0|one.png: the render server answered with a picture of another size"
   "fail-code|1|0|[1/2] one.png: the plug-in's Start call ran out of memory"
+  # Its status is 128 + the signal, as a shell gives it.
+  "killed|1|0|[1/2] one.png: the render server stopped (exit status 138)"
   # Every picture written and verified: a warning, not a failure.
   "exit-after-all|0|2|the render server ended with status 5 after every picture was written"
 )
@@ -61,5 +63,14 @@ FAKE_SERVER=fail-code render --quiet --jobs 1 --out-dir results one.png two.png
 [ "$(cat said)" = "0 of 2 pictures written; 2 failed: one.png two.png" ] || fail "--quiet, failures: said '$(cat said)'"
 [ "$(grep -c . err)" = 2 ] && grep -qF "[2/2] two.png: the plug-in's Start call ran out of memory" err ||
   fail "--quiet, failures: stderr holds '$(cat err)'"
+
+# An answer long in coming at a far pattern: the wait is said, once, and
+# not under --quiet.
+rm -rf results && mkdir results
+FAKE_SERVER=slow render --pattern 5 --out-dir results one.png
+[ "$status" = 0 ] && [ "$(cat err)" = "$(basename "$frontend"): rendering one.png at pattern 5: the drops of the 4 applications before it are drawn first" ] ||
+  fail "a slow far pattern: exit $status, said '$(cat err)'"
+FAKE_SERVER=slow render --quiet --pattern 5 --out-dir results one.png
+[ "$status" = 0 ] && [ ! -s err ] || fail "a slow far pattern, --quiet: exit $status, said '$(cat err)'"
 
 finish
