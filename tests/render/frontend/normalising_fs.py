@@ -1,11 +1,18 @@
 #!/usr/bin/python3
-"""A folder that stores every name in Unicode's composed form (NFC), as APFS
-or ZFS with normalization=formC do: "café" written with a composed é and
-with e and a combining accent is one file. A FUSE file system over a backing
-folder, for the render command's test of results whose names differ only
-so; run in the foreground until unmounted:
+"""A folder that stores two names as one file, by a rule of its own: a FUSE
+file system over a backing folder, for the render command's tests of
+results whose names differ only so. The rules:
 
-  normalising_fs.py BACKING MOUNTPOINT
+  composed  every name in Unicode's composed form (NFC), as APFS or ZFS
+            with normalization=formC have it: "café" with a composed é and
+            with an e and a combining accent are one file
+  dashes    an underscore is a dash ("x_y" and "x-y" are one file): a rule
+            that no check of names foresees
+
+Its inode numbers are the backing folder's, the same for either name. Run in
+the foreground until unmounted:
+
+  normalising_fs.py BACKING MOUNTPOINT [composed|dashes]
 """
 import errno
 import os
@@ -16,11 +23,13 @@ from fusepy import FUSE, FuseOSError, Operations
 
 
 class Normalising(Operations):
-    def __init__(self, backing):
+    def __init__(self, backing, rule):
         self.backing = backing
+        self.fold = (lambda name: name.replace("_", "-")) if rule == "dashes" else (
+            lambda name: unicodedata.normalize("NFC", name))
 
     def real(self, path):
-        return os.path.join(self.backing, unicodedata.normalize("NFC", path.lstrip("/")))
+        return os.path.join(self.backing, self.fold(path.lstrip("/")))
 
     def access(self, path, mode):
         if not os.access(self.real(path), mode):
@@ -89,4 +98,5 @@ class Normalising(Operations):
 
 
 if __name__ == "__main__":
-    FUSE(Normalising(sys.argv[1]), sys.argv[2], foreground=True, nothreads=True)
+    rule = sys.argv[3] if len(sys.argv) > 3 else "composed"
+    FUSE(Normalising(sys.argv[1], rule), sys.argv[2], foreground=True, nothreads=True, use_ino=True)

@@ -29,13 +29,16 @@ mkdir card
 # In the foreground, so that it is stopped by its process id.
 fusefat -f -o rw+ fat.img card >/dev/null 2>&1 &
 fat=$!
-mkdir composed composed-backing
+mkdir composed composed-backing dashes dashes-backing
 /usr/bin/python3 "$(dirname "$0")/normalising_fs.py" composed-backing composed >/dev/null 2>&1 &
 normalising=$!
-trap 'fusermount -u "$work/card"; fusermount -u "$work/composed"; kill "$fat" "$normalising"; wait; rm -rf "$work"' EXIT
-for _ in $(seq 100); do mountpoint -q card && mountpoint -q composed && break; sleep 0.05; done
+/usr/bin/python3 "$(dirname "$0")/normalising_fs.py" dashes-backing dashes dashes >/dev/null 2>&1 &
+dashing=$!
+trap 'for m in card composed dashes; do fusermount -u "$work/$m"; done; kill "$fat" "$normalising" "$dashing"; wait
+      rm -rf "$work"' EXIT
+for _ in $(seq 100); do mountpoint -q card && mountpoint -q composed && mountpoint -q dashes && break; sleep 0.05; done
 mountpoint -q card || { fail "fusefat cannot mount the image"; finish; }
-mountpoint -q composed || { fail "the normalising file system did not mount"; finish; }
+mountpoint -q composed && mountpoint -q dashes || { fail "the normalising file systems did not mount"; finish; }
 # The folder does fold case (else this test shows nothing).
 : >card/Probe
 [ -e card/PROBE ] || fail "the FAT folder tells case apart"
@@ -88,6 +91,20 @@ grep -qxF "$program: [1/2] card/shot.png: cannot write card/shot-rain.png: it is
   fail "onto an input: said '$(cat both)'"
 identical card/Shot-rain.png pic.png || fail "onto an input: the input changed"
 [ -f card/Shot-rain-rain.png ] || fail "onto an input: the other picture was not written ($(ls card))"
+
+# A rule that no check of names foresees ("_" is "-"): the two results are
+# rendered, and the second is told apart as it is put in place, by the
+# device and inode of the file the first became: it fails, and the first
+# stays as it was written.
+picture make x_y.png 64 48 1
+mv x_y.png a/x_y.png
+cp pic.png b/x-y.png
+render_both --jobs 2 --out-dir dashes a/x_y.png b/x-y.png other.png
+[ "$status" = 1 ] || fail "dashes: exit $status ($(cat both))"
+grep -qxF "$program: [2/3] b/x-y.png: cannot write dashes/x-y-rain.png: the file system there takes it for dashes/x_y-rain.png, which this command wrote" both ||
+  fail "dashes: said '$(cat both)'"
+identical dashes/x_y-rain.png a/x_y.png || fail "dashes: the first result was replaced"
+[ -f dashes/other-rain.png ] || fail "dashes: the rest was not written ($(ls dashes))"
 
 [ -z "$(leftovers)" ] || fail "left $(leftovers)"
 finish
