@@ -16,9 +16,11 @@ namespace {
 // the plug-in (most of it shared with the other servers), and the front
 // end's share of libvips.
 constexpr uint64_t laneFixedBytes = uint64_t{32} << 20;
-// A lane holds a picture's pixels at most four times over (the server's
-// two, the front end's one, the codecs' buffers).
-constexpr uint64_t picturesPerLane = 4;
+// A lane holds a picture's pixels at most five times over: the server's
+// two, the front end's result and the strips of the next picture (both
+// kept from one picture to the next, as fresh blocks cost a page fault
+// per page), the codecs' buffers.
+constexpr uint64_t picturesPerLane = 5;
 // The default stops here, where more servers measured no faster.
 constexpr int mostServersByDefault = 8;
 

@@ -11,8 +11,9 @@ namespace frontend {
 
 // The most a lane takes at its peak for pictures of `pixelBytes` (width x
 // height x planes) at most: its server under Wine holding the picture and
-// the plug-in's working copy, and the front end holding one decoded picture
-// or one result besides, with the codecs' buffers.
+// the plug-in's working copy, and the front end holding the memory of one
+// result and of one decoded picture's strips besides, with the codecs'
+// buffers.
 uint64_t LaneBytes(uint64_t pixelBytes);
 
 // The pixel bytes (width x height x planes) of the largest picture.
