@@ -27,7 +27,8 @@ profile=$(describe upright.png | sed -n 's/.* icc=\([^ ]*\) .*/\1/p')
 render --amount 5 --size 3 "${inputs[@]}" || fail "batch: exit $status ($(cat err))"
 for name in "${inputs[@]}"; do
   result=out/${name%.*}-rain.${name##*.}
-  # TIFF as libvips writes it holds no EXIF block, only its own orientation tag.
+  # A TIFF libvips wrote (as the test's inputs are made) holds no EXIF
+  # block, only its own orientation tag, and so neither does its result.
   exif="artist=Ombrel test exif-orientation=1"
   [ "${name##*.}" = tif ] && exif="artist=none exif-orientation=none"
   got=$(describe "$result" | cut -d' ' -f2-)
@@ -75,12 +76,12 @@ exif_of() { exiftool -q -s3 -n "$@"; }
 
 # name | input | result | its thumbnail: size (upright) or none | EXIF tags carried | IPTC record carried |
 # what the line says was left out
-# (libvips writes IPTC into JPEG only; into TIFF none rather than a broken one, and no EXIF block)
+# (libvips writes IPTC into JPEG only; Exiv2 writes a TIFF's, and its EXIF block, without a thumbnail)
 cases=(
   "JPEG|camera.jpg|camera.jpg|160x107|yes|yes|"
   "PNG|camera.jpg|camera.png|160x107|yes|no|; its IPTC record left out (none is written into PNG)"
   "WebP|camera.jpg|camera.webp|160x107|yes|no|; its IPTC record left out (none is written into WebP)"
-  "TIFF, which libvips writes no EXIF block into|camera.jpg|camera.tif|none|no|no|; its EXIF block left out (libvips did not write it into TIFF); its IPTC record left out (none is written into TIFF)"
+  "TIFF, through Exiv2|camera.jpg|camera.tif|none|yes|yes|; its EXIF thumbnail left out (a TIFF would hold it as a page of its own)"
   "no thumbnail before|plain.jpg|plain.jpg|none|yes|yes|"
   "no room for a new thumbnail|crowded.jpg|crowded.jpg|none|yes|yes|"
 )
@@ -102,11 +103,19 @@ for c in "${cases[@]}"; do
     got=$(identify -format %wx%h thumbnail.jpg 2>&1)
     [ "$got" = "$thumbnail" ] || fail "$name: the thumbnail is $got, not $thumbnail"
     # It shows the result, upright and in sRGB: the result made as small is
-    # nearly the same.
+    # nearly the same, far nearer than a thumbnail of the picture before it
+    # was rendered (which is what a thumbnail made too early shows), by the
+    # pixels that differ from each: the tolerance is half of what the wrong
+    # thumbnail gives.
     vips icc_transform "$result" srgb.png srgb --embedded
     convert srgb.png -resize "$thumbnail!" expected-thumbnail.png
-    changed=$(differing expected-thumbnail.png thumbnail.jpg)
-    [ "${changed:-99999}" -lt 800 ] 2>/dev/null || fail "$name: $changed pixels of the thumbnail differ from the result"
+    vips autorot "$in" upright-input.v
+    vips icc_transform upright-input.v input-srgb.png srgb --embedded
+    convert input-srgb.png -resize "$thumbnail!" wrong-thumbnail.png
+    right=$(differing expected-thumbnail.png thumbnail.jpg)
+    wrong=$(differing wrong-thumbnail.png thumbnail.jpg)
+    [ "$((2 * ${right:-99999}))" -lt "${wrong:-0}" ] 2>/dev/null ||
+      fail "$name: $right pixels of the thumbnail differ from the result, $wrong from the picture before rendering"
   fi
   [ "$(exif_of -IFD0:Orientation "$result")" = 1 ] || fail "$name: EXIF orientation $(exif_of -IFD0:Orientation "$result")"
   got=$(exif_of -XMP-tiff:Orientation -XMP-tiff:ImageWidth -XMP-tiff:ImageHeight -XMP-exif:ExifImageWidth \
