@@ -20,6 +20,7 @@ set_tests_properties(render_prefix_setup PROPERTIES ENVIRONMENT "${frontend_test
 foreach(name
     formats metadata refusals batch clashes folding pattern jobs interrupt concurrent options server_faults results disk streaming
     strip
+    seed
     lists
     pipes
     damage
