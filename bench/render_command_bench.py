@@ -183,7 +183,7 @@ def batch_against_parallel_codecs(batch, out, runs):
 
     print("\n%d x 12 MP JPEG, the whole batch beside `xargs -P <processors> vips copy` of the same files,"
           " the two in turn, %d runs; seconds" % (len(batch), runs))
-    X
+    print("%-48s %7s %7s %s" % ("", "least", "median", "  median of the runs' ratios"))
     for cores, on_cores in (("every core", []), ("2 cores (taskset -c 0,1)", ["taskset", "-c", "0,1"])):
         processors = usable_processors(on_cores)
         command = on_cores + RUN + ["--out-dir", batch_out] + batch
@@ -191,11 +191,15 @@ def batch_against_parallel_codecs(batch, out, runs):
         chosen = servers_chosen(command)
         timed(command)  # warm: Wine's server, the files in the page cache
         copy, render, one = [], [], []
-        for _ in range(runs):
-            copy.append(parallel_copy(on_cores, processors))
-            render.append(timed(command)[0])
-            if on_cores:
-                one.append(timed(single)[0])
+        steps = [lambda: copy.append(parallel_copy(on_cores, processors)),
+                 lambda: render.append(timed(command)[0])]
+        if on_cores:
+            steps.append(lambda: one.append(timed(single)[0]))
+        for run in range(runs):
+            # In turn each goes first: one that follows another meets what that
+            # left behind (its results still being written out, say).
+            for k in range(len(steps)):
+                steps[(run + k) % len(steps)]()
         print(summary("%s: xargs -P %d vips copy" % (cores, processors), copy))
         print(summary("%s: default (%d server%s)" % (cores, chosen, "" if chosen == 1 else "s"), render)
               + "   %.2f x xargs" % statistics.median(r / c for r, c in zip(render, copy)))

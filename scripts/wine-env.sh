@@ -33,21 +33,28 @@ ombrel_build_tree_of() {
 
 # Makes the prefix in use (after one of the above) ready for Ombrel's
 # programs; the first use makes the prefix, later ones only check it.
-#   ombrel_wine_prepare managed|unmanaged [lean]
+#   ombrel_wine_prepare managed|unmanaged [lean] [settled]
 # unmanaged: windows are left to no window manager (a private Xvfb has none,
 # and Wine would wait for one at every window that hides). lean: the
 # services a prefix starts with (event log, drives, devices, network), which
 # no program of the render command uses, are switched off, which halves
-# Wine's start.
+# Wine's start. settled: returns once the prefix's Wine has ended, its
+# registry written, so that the prefix can be moved (the render command
+# makes its prefix aside and renames it into place).
 ombrel_wine_prepare() {
-  local managed=Y service
+  local managed=Y service lean= settled= word
   [ "$1" = unmanaged ] && managed=N
+  shift
+  for word in "$@"; do
+    case $word in lean) lean=1 ;; settled) settled=1 ;; esac
+  done
   wineboot -i >/dev/null 2>&1 || return 1
   wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d $managed /f >/dev/null 2>&1 || return 1
-  if [ "${2:-}" = lean ]; then
+  if [ -n "$lean" ]; then
     for service in Eventlog MountMgr NDIS nsiproxy PlugPlay; do
       wine reg add "HKLM\\System\\CurrentControlSet\\Services\\$service" /v Start /t REG_DWORD /d 4 /f \
         >/dev/null 2>&1 || return 1
     done
   fi
+  [ -z "$settled" ] || wineserver -w
 }

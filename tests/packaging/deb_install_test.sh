@@ -22,7 +22,9 @@ package=${packages[0]}
 
 # One test at a time on this machine (other checkouts' too): they install
 # and purge the same package.
-exec 9>/run/lock/ombrel-deb-install-test.lock
+locks=/run/lock
+[ -d "$locks" ] || locks=/tmp
+exec 9>"$locks/ombrel-deb-install-test.lock"
 flock 9
 [ -z "$(dpkg-query -W -f='${Status}' ombrel 2>/dev/null | grep -v not-installed)" ] ||
   skip "an ombrel package is installed here already; it is left as it is"
@@ -116,6 +118,11 @@ done
 as_user 1 ombrel -o again.png photo.png >"$work/said-again" 2>"$work/err-again" || fail "user 1, again: $(cat "$work/err-again")"
 [ ! -s "$work/err-again" ] || fail "user 1, again: said '$(cat "$work/err-again")'"
 cmp -s "$work/home-1/again.png" "$work/reference.png" || fail "user 1, again: another result"
+# The installed command's help: its name, a picture needed, results beside their inputs.
+as_user 1 ombrel --help >"$work/help" 2>&1
+[ "$(head -1 "$work/help")" = "usage: ombrel [options] IN..." ] || fail "--help begins '$(head -1 "$work/help")'"
+grep -q "Without -o or --out-dir each result goes beside its IN" "$work/help" ||
+  fail "--help does not say where results go"
 as_user 1 ombrel >/dev/null 2>"$work/err-none"
 [ $? = 2 ] && grep -q '^ombrel: no picture given' "$work/err-none" || fail "no picture: said '$(cat "$work/err-none")'"
 

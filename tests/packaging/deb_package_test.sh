@@ -55,12 +55,13 @@ gunzip -c "$work/x/usr/share/doc/ombrel/changelog.gz" | dpkg-parsechangelog -l- 
 [ "$(cat "$work/changelog.version")" = "$version" ] || fail "the changelog's version is '$(cat "$work/changelog.version")'"
 
 # The control: the version and architecture, the libraries dpkg-shlibdeps
-# finds (libvips, libexif, Exempi among them) and what the program runs.
+# finds (libvips, libexif, Exempi, libjpeg, Exiv2 among them) and what the
+# program runs.
 field() { dpkg-deb -f "$package" "$1"; }
 [ "$(field Package) $(field Version) $(field Architecture)" = "ombrel $version $arch" ] ||
   fail "control: $(field Package) $(field Version) $(field Architecture)"
 depends=$(field Depends | tr ',' '\n' | sed 's/^ *//; s/ .*//' | LC_ALL=C sort | paste -sd' ' -)
-for needed in libvips42 libexif12 libexempi8 libx11-6 libc6 wine wine32 xvfb; do
+for needed in libvips42 libexif12 libexempi8 libjpeg62-turbo libexiv2-27 libx11-6 libc6 wine wine32 xvfb; do
   [[ " $depends " == *" $needed "* ]] || fail "Depends lacks $needed: $(field Depends)"
 done
 [ -n "$(field Description)" ] || fail "control: no description"

@@ -1,9 +1,13 @@
 #include "render/frontend/command/Batch.h"
 
+#include <sys/stat.h>
+
 #include <atomic>
+#include <cerrno>
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -12,6 +16,7 @@
 #include "render/frontend/picture/ArrivingPixels.h"
 #include "render/frontend/command/InOrder.h"
 #include "render/frontend/command/JobSender.h"
+#include "render/frontend/command/Paths.h"
 #include "render/frontend/picture/LibraryTurns.h"
 #include "render/frontend/picture/ResultMetadata.h"
 #include "render/frontend/command/ServerMessages.h"
@@ -109,49 +114,112 @@ private:
 // open: a lane takes no job this far past the first not yet written.
 constexpr size_t resultsHeldAtMost = 64;
 
-// Hands the jobs out, in order, to the lanes that ask for one.
+// Whether a job is rendered: not refused before any work, nor kept.
+bool Rendered(const Job& job) { return job.refused.empty() && !job.target.kept; }
+
+// Hands the jobs out, in order, to the lanes that ask for one; a job not
+// rendered is no lane's.
 class Dispenser {
 public:
-    explicit Dispenser(size_t jobs) : jobs_(jobs) {}
+    explicit Dispenser(const std::vector<Job>& jobs) : jobs_(jobs) {}
     bool Take(size_t& position) {
-        position = next_.fetch_add(1);
-        return position < jobs_;
+        std::lock_guard<std::mutex> hold(lock_);
+        while (next_ < jobs_.size() && !Rendered(jobs_[next_])) ++next_;
+        if (closed_ || next_ == jobs_.size()) return false;
+        position = next_++;
+        return true;
     }
-    // The first job no lane took.
-    size_t Untaken() const { return next_ < jobs_ ? size_t(next_) : jobs_; }
+    // No lane takes another job.
+    void Close() {
+        std::lock_guard<std::mutex> hold(lock_);
+        closed_ = true;
+    }
+    // The jobs no lane took.
+    std::vector<size_t> Untaken() {
+        std::lock_guard<std::mutex> hold(lock_);
+        closed_ = true;
+        std::vector<size_t> left;
+        for (; next_ < jobs_.size(); ++next_)
+            if (Rendered(jobs_[next_])) left.push_back(next_);
+        return left;
+    }
 
 private:
-    const size_t jobs_;
-    std::atomic<size_t> next_{0};
+    const std::vector<Job>& jobs_;
+    std::mutex lock_;
+    size_t next_ = 0;
+    bool closed_ = false;
 };
 
-// What the lanes share: the jobs, the order they are said in, and what was
-// said of the command as a whole (once, however many servers say it).
+bool FolderGone(const std::string& file) {
+    struct stat st;
+    return stat(FolderOf(file).c_str(), &st) != 0 ? errno == ENOENT || errno == ENOTDIR : !S_ISDIR(st.st_mode);
+}
+
+// What the lanes share: the jobs, the order they are said in, what was said
+// of the command as a whole (once, however many servers say it), and the
+// results that wait for their turn.
 struct Shared {
     const std::vector<Job>& jobs;
     const CommandLine& line;
     Report& report;
     Dispenser dispenser;
-    InOrder order;
     std::mutex lock;
     std::set<std::string> problems;
     std::string lastWhyNot;  // why the last lane to go down did
+    std::string endCause;    // why the batch ended early
+    std::atomic<bool> ended{false};
+    // Results being written or whole, by position, until they are put in place.
+    std::map<size_t, std::shared_ptr<TempFile>> results;
     const size_t lanes;
+    // Last, so destroyed first: a stop signal's thread may still be saying
+    // what waits in it (InOrder.h), with the rest of this.
+    InOrder order;
 
     Shared(const std::vector<Job>& j, const CommandLine& l, Report& r, size_t laneCount)
-        : jobs(j), line(l), report(r), dispenser(j.size()), order(j.size()), lanes(laneCount) {}
+        : jobs(j), line(l), report(r), dispenser(j), lanes(laneCount), order(j.size()) {}
 
     void WentDown(const std::string& why) {
         std::lock_guard<std::mutex> hold(lock);
         lastWhyNot = why;
     }
+    // Once the batch has ended, nothing more is said of a picture: those
+    // not yet said were not written, and the summary says why.
     void Failed(size_t position, const std::string& cause) {
         const Job& job = jobs[position];
-        order.Say(position, [this, &job, cause] { report.Failed(job.index, job.input, cause); });
+        order.Say(position, [this, &job, cause] {
+            if (!ended) report.Failed(job.index, job.input, cause);
+        });
     }
     void Problem(const std::string& text) {
         std::lock_guard<std::mutex> hold(lock);
         if (problems.insert(text).second) Say(text);
+    }
+    // The folder of `job`'s result is gone: no picture is rendered or
+    // written after this, and that is said once.
+    void EndForGoneFolder(const Job& job) {
+        std::lock_guard<std::mutex> hold(lock);
+        if (ended) return;
+        const std::string folder = ShownName(FolderOf(job.target.path));
+        endCause = "the folder " + folder + " is gone";
+        ended = true;
+        dispenser.Close();
+        Say(endCause + "; the pictures not yet written are not rendered");
+    }
+    void Hold(size_t position, std::shared_ptr<TempFile> result) {
+        std::lock_guard<std::mutex> hold(lock);
+        results[position] = std::move(result);
+    }
+    void Release(size_t position) {
+        std::lock_guard<std::mutex> hold(lock);
+        results.erase(position);
+    }
+    // With no result being written (LibraryTurns::Alone), the room the
+    // whole results after `position` take is given back, as if they had not
+    // been written yet; each writes its bytes again in its turn.
+    void MakeRoomAfter(size_t position) {
+        std::lock_guard<std::mutex> hold(lock);
+        for (auto later = results.upper_bound(position); later != results.end(); ++later) later->second->Evict();
     }
 };
 
@@ -279,25 +347,40 @@ bool Receive(const Sent& sent, ServerLink& link, Shared& shared, ArrivingPixels&
         problem.clear();
         notes = sent.notes;
         temp = std::make_shared<TempFile>(job.target.file, problem, PlacingOf(job.target, line));
-        if (temp->Opened()) Trace("writing", job.index);
+        if (!temp->Opened()) return false;
+        // Held from before its first byte: a result before it that needs
+        // the room can then take back all that this one writes.
+        shared.Hold(sent.position, temp);
+        Trace("writing", job.index);
         const Encoding encoding{job.target.format, line.quality, line.lossless};
-        return temp->Opened() && WritePicture(pixels, sent.metadata, encoding, temp->Descriptor(), notes, problem);
+        return WritePicture(pixels, sent.metadata, encoding, temp->Descriptor(), notes, problem);
     };
     bool encoded = encode();
     reader.join();
     if (!received) {
+        shared.Release(sent.position);
         linkUp = false;
         return failed(link.WhyStopped());
     }
-    if (!encoded && shared.lanes > 1) {
+    if (!encoded && shared.lanes > 1 && !FolderGone(job.target.file)) {
         // The other servers' results may have taken the room this one
         // needed (on a full disk): it is written again once every picture
-        // before it is done, with no other result being written, as with
-        // one server. What it wrote goes first, to leave them the room.
+        // before it is done, with no other result being written and the
+        // room of those after it given back, as with one server. What it
+        // wrote goes first.
+        shared.Release(sent.position);
         temp.reset();
         shared.order.WaitForTurn(sent.position);
         const LibraryTurns::Alone alone;
+        shared.MakeRoomAfter(sent.position);
         encoded = encode();
+    }
+    if (!encoded) {
+        // What it wrote goes before the pictures after it are put in place.
+        shared.Release(sent.position);
+        temp.reset();
+        if (FolderGone(job.target.file)) shared.EndForGoneFolder(job);
+        return failed("cannot write " + ShownName(job.target.path) + ": " + problem);
     }
     if (!encoded) return failed("cannot write " + ShownName(job.target.path) + ": " + problem);
     WrittenPicture written;
@@ -314,16 +397,27 @@ bool Receive(const Sent& sent, ServerLink& link, Shared& shared, ArrivingPixels&
     written.renderMilliseconds = done.renderMilliseconds;
     written.notes = notes;
     const std::string said = PictureLine(written, line.verbose);
-    Report& report = shared.report;
     // Put in place with its line, in its turn.
     Trace("result ready", job.index);
-    shared.order.Say(sent.position, [&job, &report, temp, said] {
+    const size_t position = sent.position;
+    shared.order.Say(position, [&shared, &job, temp, said, position] {
+        shared.Release(position);
+        if (shared.ended) return;
+        // Its room given to a result before it, it takes room again as with
+        // one server: with none after it written meanwhile.
+        std::unique_ptr<LibraryTurns::Alone> alone;
+        if (temp->Evicted() && !InOrder::Exiting()) {
+            alone = std::make_unique<LibraryTurns::Alone>();
+            shared.MakeRoomAfter(position);
+        }
         std::string why;
-        if (!report.Written(job.index, [&] { return temp->Commit(why); }, said)) {
+        if (!shared.report.Written(job.index, [&] { return temp->Commit(why); }, said)) {
             if (temp->FoundThere())
-                report.Kept(job.index, job.input, job.target.path);
+                shared.report.Kept(job.index, job.input, job.target.path);
+            else if (FolderGone(job.target.file))
+                shared.EndForGoneFolder(job);
             else
-                report.Failed(job.index, job.input, "cannot write " + ShownName(job.target.path) + ": " + why);
+                shared.report.Failed(job.index, job.input, "cannot write " + ShownName(job.target.path) + ": " + why);
             return;
         }
         Trace("result written", job.index);
@@ -395,15 +489,23 @@ void RunLane(Shared& shared, ServerLink& link) {
 
 }  // namespace
 
-void RenderJobs(const std::vector<Job>& jobs, const CommandLine& line, const std::vector<ServerLink*>& links,
-                Report& report) {
+std::string RenderJobs(const std::vector<Job>& jobs, const CommandLine& line, const std::vector<ServerLink*>& links,
+                       Report& report) {
     Shared shared(jobs, line, report, links.size());
+    for (size_t position = 0; position < jobs.size(); ++position) {
+        const Job& job = jobs[position];
+        if (job.target.kept)
+            shared.order.Say(position, [&report, &job] { report.Kept(job.index, job.input, job.target.path); });
+        else if (!job.refused.empty())
+            shared.Failed(position, job.refused);
+    }
     std::vector<std::thread> lanes;
     for (ServerLink* link : links) lanes.emplace_back([&shared, link] { RunLane(shared, *link); });
     for (std::thread& lane : lanes) lane.join();
     // The jobs no lane took: every server went down before their turn.
-    for (size_t position = shared.dispenser.Untaken(); position < jobs.size(); ++position)
-        shared.Failed(position, "not rendered: " + shared.lastWhyNot);
+    for (const size_t position : shared.dispenser.Untaken()) shared.Failed(position, "not rendered: " + shared.lastWhyNot);
+    std::lock_guard<std::mutex> hold(shared.lock);
+    return shared.endCause;
 }
 
 }  // namespace frontend

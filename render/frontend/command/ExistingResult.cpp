@@ -41,6 +41,10 @@ bool ResultFile(const std::string& path, std::string& file, std::string& problem
     return true;
 }
 
+std::string IsTheInput(const std::string& input) {
+    return "it is the input " + ShownName(input) + ", and an input is never overwritten";
+}
+
 void KeepReplacedAttributes(int fd, const std::string& file) {
     struct stat st;
     if (stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;

@@ -19,6 +19,10 @@ namespace frontend {
 // PATH: ") when the result may not go there.
 bool ResultFile(const std::string& path, std::string& file, std::string& problem);
 
+// Why a result may not go where `input` is (after "cannot write PATH: "):
+// an input is never overwritten.
+std::string IsTheInput(const std::string& input);
+
 // Gives the new file `fd`, about to replace `file`, what it keeps of it;
 // nothing when `file` is not there.
 void KeepReplacedAttributes(int fd, const std::string& file);

@@ -13,7 +13,10 @@ namespace frontend {
 
 class InOrder {
 public:
-    explicit InOrder(size_t jobs) : waiting_(jobs) {}
+    explicit InOrder(size_t jobs);
+    ~InOrder();
+    InOrder(const InOrder&) = delete;
+    InOrder& operator=(const InOrder&) = delete;
 
     // Runs `say` for the job at `position` once all jobs before it have
     // said theirs (at once, when they have), then those after it that were
@@ -25,6 +28,16 @@ public:
     void WaitForRoom(size_t position, size_t ahead);
     // Waits until every job before `position` has said its own.
     void WaitForTurn(size_t position) { WaitForRoom(position, 1); }
+
+    // For a stop signal's thread: runs, in the jobs' order, the sayings that
+    // wait for an earlier job (a result done before an earlier one is put in
+    // place with its line, a failure said), passing over those not done;
+    // and then nothing more is said, by any job. Its caller bounds the wait:
+    // a saying may block on output nobody reads.
+    static void SayWaitingForExit();
+    // Whether that has begun: a saying then does without what would wait
+    // for the others.
+    static bool Exiting();
 
 private:
     std::mutex lock_;

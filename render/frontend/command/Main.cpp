@@ -26,6 +26,7 @@
 #include "render/frontend/wine/Processes.h"
 #include "render/frontend/wine/RenderPrefix.h"
 #include "render/frontend/report/Report.h"
+#include "render/frontend/report/ShownName.h"
 #include "render/frontend/command/ServerCount.h"
 #include "render/frontend/wine/ServerLink.h"
 #include "render/frontend/command/Signals.h"
@@ -98,75 +99,80 @@ int main(int argc, char** argv) {
         Say("nothing to render: no picture is named or found");
         return 0;
     }
+    std::vector<std::string> leftOut;
     std::vector<Target> targets;
-    if (!PlanTargets(line, places, inputs, targets, problem)) return Refuse(problem, 2);
+    if (!PlanTargets(line, places, inputs, targets, leftOut, problem)) return Refuse(problem, 2);
+    if (!leftOut.empty()) {
+        std::string names;
+        for (const std::string& input : leftOut) names += " " + ShownWord(input);
+        Note("left out, being the results of other inputs:" + names);
+    }
     std::vector<std::string> targetPaths;
     for (const Target& target : targets)
         if (!target.toStandardOutput) targetPaths.push_back(target.file);
     RemoveAbandonedTempFiles(targetPaths);
     if (line.output == standardStream) KeepStandardOutputForResult();
 
-    // Everything that can be told from the files alone is told before Wine starts.
+    // Everything that can be told from the files alone is told before Wine
+    // starts, and said in the pictures' order.
     std::vector<std::string> names;
     for (const Input& input : inputs) names.push_back(input.name);
     Report report(names);
-    std::vector<Job> jobs;
+    std::vector<Job> jobs, rendered;
     for (size_t i = 0; i < inputs.size(); ++i) {
         Job job;
         job.index = int(i + 1);
         job.input = inputs[i].name;
         job.file = inputs[i].file;
         job.target = targets[i];
-        if (job.target.kept) {
-            report.Kept(job.index, job.input, job.target.path);
-            continue;
-        }
-        if (!ReadHeader(job.file, job.header, problem)) {
-            report.Failed(job.index, job.input, problem);
-            continue;
-        }
-        const std::string tooLarge = SizeProblem(job.header);
-        if (!tooLarge.empty()) {
-            report.Failed(job.index, job.input, tooLarge);
-            continue;
-        }
+        job.refused = job.target.problem;
+        const bool readable =
+            job.refused.empty() && !job.target.kept && ReadHeader(job.file, job.header, job.refused);
+        if (readable) job.refused = SizeProblem(job.header);
         jobs.push_back(job);
+        if (readable && job.refused.empty()) rendered.push_back(job);
     }
 
     Trace("inputs checked");
-    if (!jobs.empty()) {
+    std::string notRendered, ended;  // why none was, why the batch ended early
+    if (!rendered.empty()) {
         DisplayLease lease(places);
         std::string display;
         if (!MakeStateFolders(places, problem) ||
             !(line.interactive ? lease.Personal(display, problem) : lease.Shared(display, problem)) ||
             !PrepareRenderPrefix(places, display, problem)) {
-            for (const Job& job : jobs) report.Failed(job.index, job.input, "not rendered: " + problem);
+            notRendered = problem;
         } else {
             // Started here, on the thread that lives as long as the
             // command: a server ends with the thread that started it.
             // Told the largest picture, a server may spare itself a warm-up.
             const std::vector<std::string> arguments = {renderprotocol::largestArgument,
-                                                        std::to_string(LargestPictureBytes(jobs))};
+                                                        std::to_string(LargestPictureBytes(rendered))};
             std::vector<std::unique_ptr<ServerLink>> links;
             std::vector<ServerLink*> lanes;
-            for (int i = ServerCount(line, jobs); i > 0; --i) {
+            for (int i = ServerCount(line, rendered); i > 0; --i) {
                 links.push_back(std::make_unique<ServerLink>());
                 if (links.back()->Start(places, display, arguments, problem)) lanes.push_back(links.back().get());
             }
             Trace("server started");
             if (lanes.empty())
-                for (const Job& job : jobs) report.Failed(job.index, job.input, "not rendered: " + problem);
+                notRendered = problem;
             else
-                RenderJobs(jobs, line, lanes, report);
+                ended = RenderJobs(jobs, line, lanes, report);
             std::set<int> statuses;
             for (const auto& link : links) statuses.insert(link->Finish(10000));
             for (const int status : statuses)
-                if (status > 0 && report.FailedCount() == 0)
+                if (status > 0 && report.FailedCount() == 0 && ended.empty())
                     Say("the render server ended with status " + std::to_string(status) +
                         " after every picture was written");
         }
     }
+    if (rendered.empty() || !notRendered.empty())
+        for (const Job& job : jobs) {
+            if (job.target.kept) report.Kept(job.index, job.input, job.target.path);
+            else report.Failed(job.index, job.input, job.refused.empty() ? "not rendered: " + notRendered : job.refused);
+        }
     Trace("done");
-    report.Summary();
-    return report.FailedCount() ? 1 : 0;
+    report.Summary(ended);
+    return report.FailedCount() || !ended.empty() ? 1 : 0;
 }

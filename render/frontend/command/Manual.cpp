@@ -23,7 +23,10 @@ std::vector<ManualSection> SectionsAfterOptions(bool checkout) {
         {"RESULTS",
          {"Without -o or --out-dir each result goes beside its IN, as NAME-rain.EXT, in the folder the IN is "
           "in. EXT is the input's own when it is one that is written, .png otherwise (--format names another, "
-          "--suffix another -rain). Inputs are never overwritten.",
+          "--suffix another -rain). Inputs are never overwritten. Results that would be one file (one name, or "
+          "two the folder's file system takes for one, as FAT takes IMG.JPG and img.jpg) fail their pictures "
+          "before any work, and the others are rendered; an input that is another input's result, as in a "
+          "second run over a folder, is left out and written anew (or kept, with --no-clobber).",
           "Under --recursive with --out-dir DIR a result keeps the folders of its input's name, less a leading "
           "/ and any ., below DIR: photos/a/b.jpg gives DIR/photos/a/b-rain.jpg, whether the folder photos was "
           "walked or the file named; a walk takes no results from DIR for inputs. With --no-clobber a file or "
@@ -40,7 +43,7 @@ std::vector<ManualSection> SectionsAfterOptions(bool checkout) {
         {"OUTPUT",
          {"One line for each picture as it is written, [k/N] before it in a batch: the input, the result, "
           "the size, the drop values and what was converted; a batch ends with a summary. A picture that "
-          "fails is one line on standard error with its cause, and the others go on."},
+          "fails is one line on standard error with its cause, in its turn, and the others go on."},
          true},
         {"PIPES",
          {"- as the one IN reads the picture from standard input; -o - sends the result to standard output, "
@@ -50,7 +53,8 @@ std::vector<ManualSection> SectionsAfterOptions(bool checkout) {
          true},
         {"EXIT STATUS",
          {"0 when every result was written, 1 when any failed, 2 for a command line that cannot be run, "
-          "128 + the signal when stopped by one (129 SIGHUP, 130 SIGINT, 131 SIGQUIT, 143 SIGTERM). Ctrl-Z "
+          "128 + the signal when stopped by one (129 SIGHUP, 130 SIGINT, 131 SIGQUIT, 143 SIGTERM); the "
+          "results already whole are then put in place with their lines, the unfinished removed. Ctrl-Z "
           "suspends the command with its servers; fg resumes them."},
          true,
          "Exit status: "},

@@ -7,11 +7,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <utility>
 
 #include "render/frontend/command/ExistingResult.h"
 #include "render/frontend/command/Paths.h"
+#include "render/frontend/command/ResultClashes.h"
 #include "render/frontend/report/ShownName.h"
 
 namespace frontend {
@@ -108,11 +110,61 @@ bool CheckFolder(const std::string& folder, const std::string& shownTarget, std:
     return true;
 }
 
+// Where the result of `input` goes and whether it can go there, but for
+// the other inputs and results: a problem after "cannot write PATH: " in
+// the target's `problem`, or `problem` when it is the whole command's (no
+// folder for the results, or one that is not writable). False then.
+bool TargetOf(const CommandLine& line, const std::string& folder, const Input& input, Target& target,
+              std::string& problem) {
+    // Without a folder given, each result goes beside its input.
+    std::string resultFolder = folder;
+    if (line.output.empty() && !folder.empty() && !MakeFolders(folder, input.folders, resultFolder, problem))
+        return false;
+    target.path = !line.output.empty()                        ? line.output
+                  : !folder.empty()                           ? InFolder(resultFolder, ResultName(input, line))
+                  : input.name.find('/') == std::string::npos ? ResultName(input, line)
+                                                              : InFolder(FolderOf(input.name), ResultName(input, line));
+    const std::string shown = ShownName(target.path);
+    struct stat st;
+    if (!line.output.empty() && stat(target.path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        target.problem = "cannot write " + shown + ": it is a folder (-o names a file; " +
+                         "for results in a folder give --out-dir " + shown + ")";
+        return true;
+    }
+    if (!FormatOfName(target.path, target.format)) {
+        OutputFormat alone;
+        target.problem = FormatOfName("x" + NameOf(target.path), alone)
+                             ? "cannot write " + shown + ": " + ShownName(NameOf(target.path)) +
+                                   " is an extension with no name before it"
+                             : "cannot write " + shown + ": it writes " + WritableExtensions() +
+                                   ", chosen by the output's extension";
+        return true;
+    }
+    target.kept = line.noClobber && KeptThere(target.path);
+    if (target.kept) {
+        target.file = target.path;
+        return true;
+    }
+    if (!ResultFile(target.path, target.file, target.problem)) {
+        target.problem = "cannot write " + shown + ": " + target.problem;
+        return true;
+    }
+    const std::string targetFolder = FolderOf(target.file);
+    if (!CheckFolder(targetFolder, shown, problem)) return false;
+    const std::string name = NameOf(target.file);
+    const size_t longest = LongestNameIn(targetFolder);
+    if (name.size() > longest)
+        target.problem = "cannot write " + shown + ": its name is " + std::to_string(name.size()) +
+                         " bytes long, and the file system there takes at most " + std::to_string(longest);
+    return true;
+}
+
 }  // namespace
 
-bool PlanTargets(const CommandLine& line, const Places& places, const std::vector<Input>& inputs,
-                 std::vector<Target>& targets, std::string& problem) {
+bool PlanTargets(const CommandLine& line, const Places& places, std::vector<Input>& inputs,
+                 std::vector<Target>& targets, std::vector<std::string>& leftOut, std::string& problem) {
     targets.clear();
+    leftOut.clear();
     if (line.output == standardStream) {
         if (isatty(1)) {
             problem = "-o - writes the picture to standard output, which is a terminal: "
@@ -126,6 +178,7 @@ bool PlanTargets(const CommandLine& line, const Places& places, const std::vecto
         targets.assign(inputs.size(), target);
         return true;
     }
+    const bool named = !line.output.empty();
     std::string folder;
     if (!line.outDir.empty()) {
         folder = line.outDir;
@@ -155,82 +208,79 @@ bool PlanTargets(const CommandLine& line, const Places& places, const std::vecto
         return false;
     }
 
-    std::map<Identity, std::string> inputIdentities;
-    for (const Input& each : inputs) {
-        const std::string& input = each.name;
+    std::map<Identity, size_t> inputOf;
+    for (size_t i = 0; i < inputs.size(); ++i) {
         Identity identity;
-        if (!IdentityOf(each.file, identity)) continue;
-        const auto seen = inputIdentities.emplace(identity, input);
+        if (!IdentityOf(inputs[i].file, identity)) continue;
+        const auto seen = inputOf.emplace(identity, i);
         if (!seen.second) {
-            problem = seen.first->second == input
-                          ? ShownName(input) + " is given twice"
-                          : ShownName(input) + " and " + ShownName(seen.first->second) + " are the same file";
+            const std::string& first = inputs[seen.first->second].name;
+            const std::string& input = inputs[i].name;
+            problem = first == input ? ShownName(input) + " is given twice"
+                                     : ShownName(input) + " and " + ShownName(first) + " are the same file";
             return false;
         }
     }
 
-    std::map<std::pair<Identity, std::string>, std::string> resultOf;  // (folder, name) -> input
-    for (const Input& each : inputs) {
-        const std::string& input = each.name;
-        Target target;
-        // Without a folder given, each result goes beside its input.
-        std::string resultFolder = folder;
-        if (line.output.empty() && !folder.empty() && !MakeFolders(folder, each.folders, resultFolder, problem))
-            return false;
-        target.path = !line.output.empty()                   ? line.output
-                      : !folder.empty()                      ? InFolder(resultFolder, ResultName(each, line))
-                      : input.find('/') == std::string::npos ? ResultName(each, line)
-                                                             : InFolder(FolderOf(input), ResultName(each, line));
-        const std::string shown = ShownName(target.path);
-        struct stat st;
-        if (!line.output.empty() && stat(target.path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-            problem = "cannot write " + shown + ": it is a folder (-o names a file; " +
-                      "for results in a folder give --out-dir " + shown + ")";
+    // Each result, and the input it would be written onto, if any. One that
+    // would be its own input, or a problem of what -o names, is the command
+    // line's.
+    std::vector<Target> all(inputs.size());
+    std::vector<long> onto(inputs.size(), -1);
+    for (size_t i = 0; i < inputs.size(); ++i) {
+        Target& target = all[i];
+        if (!TargetOf(line, folder, inputs[i], target, problem)) return false;
+        if (named && !target.problem.empty()) {
+            problem = target.problem;
             return false;
         }
-        if (!FormatOfName(target.path, target.format)) {
-            OutputFormat alone;
-            problem = FormatOfName("x" + NameOf(target.path), alone)
-                          ? "cannot write " + shown + ": " + ShownName(NameOf(target.path)) +
-                                " is an extension with no name before it"
-                          : "cannot write " + shown + ": it writes " + WritableExtensions() +
-                                ", chosen by the output's extension";
+        Identity identity;
+        const auto input = IdentityOf(target.path, identity) ? inputOf.find(identity) : inputOf.end();
+        if (input == inputOf.end()) continue;
+        if (named || input->second == i) {
+            problem = "cannot write " + ShownName(target.path) + ": " + IsTheInput(inputs[input->second].name) +
+                      (!named && line.suffix.empty() ? " (--suffix '' keeps its name: give another --out-dir)" : "");
             return false;
         }
-        if (stat(target.path.c_str(), &st) == 0) {
-            const auto input = inputIdentities.find({st.st_dev, st.st_ino});
-            if (input != inputIdentities.end()) {
-                problem = "cannot write " + shown + ": it is the input " + ShownName(input->second) +
-                          ", and an input is never overwritten" +
-                          (line.suffix.empty() ? " (--suffix '' keeps its name: give another --out-dir)" : "");
-                return false;
-            }
-        }
-        target.kept = line.noClobber && KeptThere(target.path);
-        if (target.kept) {
-            target.file = target.path;
-        } else if (!ResultFile(target.path, target.file, problem)) {
-            problem = "cannot write " + shown + ": " + problem;
-            return false;
-        }
-        const std::string targetFolder = FolderOf(target.file);
-        if (!target.kept && !CheckFolder(targetFolder, shown, problem)) return false;
-        const std::string name = NameOf(target.file);
-        const size_t longest = LongestNameIn(targetFolder);
-        if (!target.kept && name.size() > longest) {
-            problem = "cannot write " + shown + ": its name is " + std::to_string(name.size()) +
-                      " bytes long, and the file system there takes at most " + std::to_string(longest);
-            return false;
-        }
-        Identity folderIdentity;
-        IdentityOf(targetFolder, folderIdentity);
-        const auto claimed = resultOf.emplace(std::make_pair(folderIdentity, name), input);
-        if (!claimed.second) {
-            problem = ShownName(claimed.first->second) + " and " + ShownName(input) + " would both be written to " + shown;
-            return false;
-        }
-        targets.push_back(target);
+        onto[i] = long(input->second);
     }
+
+    // An input that is the very file, by its own name in its own folder,
+    // that another input's result goes to: an earlier result, replaced
+    // (unless its input is itself left out, so a chain of them alternates).
+    std::vector<long> resultOf(inputs.size(), -1);
+    for (size_t j = 0; j < inputs.size(); ++j) {
+        if (onto[j] < 0 || !all[j].problem.empty() || all[j].file != all[j].path) continue;
+        const size_t i = size_t(onto[j]);
+        Identity inputFolder, targetFolder;
+        if (NameOf(inputs[i].file) == NameOf(all[j].path) && IdentityOf(FolderOf(inputs[i].file), inputFolder) &&
+            IdentityOf(FolderOf(all[j].path), targetFolder) && inputFolder == targetFolder)
+            resultOf[i] = long(j);
+    }
+    // Names only grow along a chain, so it never comes back to where it began.
+    std::vector<int> kept(inputs.size(), -1);  // -1 not known yet
+    const std::function<bool(size_t)> keeps = [&](size_t i) {
+        if (kept[i] < 0) kept[i] = resultOf[i] < 0 || !keeps(size_t(resultOf[i]));
+        return kept[i] == 1;
+    };
+    for (size_t j = 0; j < inputs.size(); ++j) {
+        if (onto[j] < 0 || !all[j].problem.empty()) continue;
+        const size_t i = size_t(onto[j]);
+        if (!(resultOf[i] == long(j) && !keeps(i)))
+            all[j].problem = "cannot write " + ShownName(all[j].path) + ": " + IsTheInput(inputs[i].name);
+    }
+
+    std::vector<Input> stay;
+    for (size_t i = 0; i < inputs.size(); ++i) {
+        if (keeps(i)) {
+            stay.push_back(inputs[i]);
+            targets.push_back(all[i]);
+        } else {
+            leftOut.push_back(inputs[i].name);
+        }
+    }
+    inputs = stay;
+    FailSameFiles(inputs, targets);
     return EncodingOptionsApply(line, targets, problem);
 }
 

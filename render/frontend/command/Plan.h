@@ -2,9 +2,17 @@
 // Which file each input's result goes to, checked before any work: the
 // format is known, the folder is there, and no result can replace an input
 // or another result (files compared by device and inode, so hard links and
-// different spellings of one path count as the same file), the name fits
-// the file system, and what is already there may be replaced
+// different spellings of one path count as the same file, and names by the
+// rules of the file system they are on: FoldedNames.h), the name fits the
+// file system, and what is already there may be replaced
 // (ExistingResult.h).
+//
+// A problem of the command line (a folder that is not there, what -o names,
+// a result that would be its own input) refuses the command; a problem of one result made from its input's name
+// fails that picture alone, and every picture with a result that would be
+// the same file fails so. An input that is the very file another input's
+// result is written to is a result of an earlier run: it is left out, and
+// replaced.
 #include <string>
 #include <vector>
 
@@ -21,11 +29,14 @@ struct Target {
     OutputFormat format;
     bool toStandardOutput = false;  // -o -
     bool kept = false;              // --no-clobber, and a file is there already: the picture is skipped
+    std::string problem;  // why it cannot be written, found before any work: its picture fails with it
 };
 
 // Makes the folders that results keep of their inputs (--recursive) below
-// the results' folder.
-bool PlanTargets(const CommandLine& line, const Places& places, const std::vector<Input>& inputs,
-                 std::vector<Target>& targets, std::string& problem);
+// the results' folder. `inputs` loses those left out (their names listed in
+// `leftOut`); `targets` gets one for each that stays. False, with
+// `problem`, when the command line cannot be run.
+bool PlanTargets(const CommandLine& line, const Places& places, std::vector<Input>& inputs,
+                 std::vector<Target>& targets, std::vector<std::string>& leftOut, std::string& problem);
 
 }  // namespace frontend

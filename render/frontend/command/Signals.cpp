@@ -5,10 +5,15 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 
+#include "render/frontend/command/InOrder.h"
 #include "render/frontend/wine/Display.h"
 #include "render/frontend/wine/Processes.h"
 #include "render/frontend/report/Report.h"
@@ -36,9 +41,30 @@ const char* NameOf(int sig) {
     }
 }
 
+// The results that are whole but wait for an earlier picture are put in
+// place with their lines first, in the pictures' order: finished work is
+// never thrown away. Bounded: a line may block on output nobody reads.
+void SayFinishedForExit() {
+    struct Done {
+        std::mutex lock;
+        std::condition_variable changed;
+        bool done = false;
+    };
+    const auto done = std::make_shared<Done>();
+    std::thread([done] {
+        InOrder::SayWaitingForExit();
+        std::lock_guard<std::mutex> hold(done->lock);
+        done->done = true;
+        done->changed.notify_all();
+    }).detach();
+    std::unique_lock<std::mutex> hold(done->lock);
+    done->changed.wait_for(hold, std::chrono::seconds(3), [&] { return done->done; });
+}
+
 [[noreturn]] void Stop(int sig) {
     stopping = true;
-    // Closed first: a picture failing because its server was just killed
+    SayFinishedForExit();
+    // Closed then: a picture failing because its server was just killed
     // is not news, and a result is either committed and said, or removed.
     CloseOutputForExit();
     StopTrackedChildren();

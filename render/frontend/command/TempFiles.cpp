@@ -36,6 +36,10 @@ std::set<std::string>& Registry() {
     static auto& paths = *new std::set<std::string>;
     return paths;
 }
+std::set<std::string>& FolderRegistry() {
+    static auto& paths = *new std::set<std::string>;
+    return paths;
+}
 
 // The paths for a fault's handler: a slot is written, then marked live;
 // its version changes with every change of its state, so the handler
@@ -99,6 +103,17 @@ bool SameFile(int fd, const std::string& path) {
            opened.st_ino == named.st_ino;
 }
 
+// A temporary folder holds plain files only.
+void RemoveFolder(const std::string& path) {
+    if (DIR* dir = opendir(path.c_str())) {
+        while (const dirent* entry = readdir(dir))
+            if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+                unlinkat(dirfd(dir), entry->d_name, 0);
+        closedir(dir);
+    }
+    rmdir(path.c_str());
+}
+
 void RemoveIfAbandoned(const std::string& path) {
     const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return;
@@ -106,9 +121,11 @@ void RemoveIfAbandoned(const std::string& path) {
     // Locked here: no live command holds the file, and none takes it now
     // (its maker checks, once it holds the lock, that the file it made is
     // still there).
-    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() && flock(fd, LOCK_EX | LOCK_NB) == 0 &&
-        SameFile(fd, path))
-        unlink(path.c_str());
+    if (fstat(fd, &st) == 0 && (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) && st.st_uid == geteuid() &&
+        flock(fd, LOCK_EX | LOCK_NB) == 0 && SameFile(fd, path)) {
+        if (S_ISDIR(st.st_mode)) RemoveFolder(path);
+        else unlink(path.c_str());
+    }
     close(fd);
 }
 
@@ -186,6 +203,24 @@ TempFile::~TempFile() {
     if (lock_ >= 0) close(lock_);
 }
 
+void TempFile::Evict() {
+    struct stat st;
+    // Standard output's file is in memory: it takes no room on a disk.
+    if (placing_ == Placing::standardOutput || fd_ < 0 || evicted_ || fstat(fd_, &st) != 0 || st.st_size == 0)
+        return;
+    std::vector<unsigned char> bytes(size_t(st.st_size));
+    size_t got = 0;
+    while (got < bytes.size()) {
+        const ssize_t n = pread(fd_, bytes.data() + got, bytes.size() - got, off_t(got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;  // kept where it is
+        got += size_t(n);
+    }
+    if (ftruncate(fd_, 0) != 0) return;
+    bytes_ = std::move(bytes);
+    evicted_ = true;
+}
+
 bool TempFile::SendToStandardOutput(std::string& problem) {
     // Plain writes: sendfile refuses a standard output opened to append (>>).
     const off_t size = lseek(fd_, 0, SEEK_END);
@@ -225,6 +260,19 @@ bool TempFile::Commit(std::string& problem) {
         fd_ = -1;
         return sent;
     }
+    for (size_t put = 0; evicted_ && put < bytes_.size();) {
+        const ssize_t n = pwrite(fd_, bytes_.data() + put, bytes_.size() - put, off_t(put));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            problem = std::strerror(n < 0 ? errno : EIO);
+            // What it could write goes, leaving the room to the results after it.
+            (void)!ftruncate(fd_, 0);
+            return false;
+        }
+        put += size_t(n);
+    }
+    evicted_ = false;
+    bytes_ = {};
     // The lock stays with lock_, the same open file, until the rename.
     const int fd = fd_;
     fd_ = -1;
@@ -242,6 +290,30 @@ bool TempFile::Commit(std::string& problem) {
     faultSlot_ = -1;
     path_.clear();
     return true;
+}
+
+TempFolder::TempFolder(const std::string& folder, const std::string& name) {
+    std::lock_guard<std::mutex> hold(registryLock);
+    for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
+        std::string pattern = InFolder(folder, "." + name + mark + unique);
+        if (!mkdtemp(&pattern[0])) return;
+        const int fd = open(pattern.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0 && SameFile(fd, pattern)) {
+            fd_ = fd;
+            path_ = pattern;
+        } else if (fd >= 0) {
+            close(fd);
+        }
+    }
+    if (fd_ >= 0) FolderRegistry().insert(path_);
+}
+
+TempFolder::~TempFolder() {
+    if (fd_ < 0) return;
+    std::lock_guard<std::mutex> hold(registryLock);
+    RemoveFolder(path_);
+    FolderRegistry().erase(path_);
+    close(fd_);
 }
 
 void RemoveAbandonedTempFiles(const std::vector<std::string>& targets) {
@@ -271,6 +343,8 @@ void RemoveAllTempFilesForExit() {
     registryLock.lock();
     for (const std::string& path : Registry()) unlink(path.c_str());
     Registry().clear();
+    for (const std::string& path : FolderRegistry()) RemoveFolder(path);
+    FolderRegistry().clear();
 }
 
 }  // namespace frontend

@@ -31,6 +31,11 @@ public:
 
     int Descriptor() const { return fd_; }
     bool Opened() const { return fd_ >= 0; }
+    // Moves what the file holds into memory and empties it, giving back the
+    // room it took on the disk; Commit writes it again. Only while nothing
+    // writes to the file.
+    void Evict();
+    bool Evicted() const { return evicted_; }
     // Closes the file and renames it onto the target, or sends it to
     // standard output (`problem` as above).
     bool Commit(std::string& problem);
@@ -45,16 +50,40 @@ private:
     Placing placing_;
     bool foundThere_ = false;
     int fd_ = -1;
+    bool evicted_ = false;
+    std::vector<unsigned char> bytes_;  // what it held, when evicted
     int lock_ = -1;  // holds the file's lock until it is renamed or removed
     int faultSlot_ = -1;  // its place in the table a fault's handler reads
 };
 
-// Removes, in the folders of `targets`, the temporary files that no live
-// command holds: those of the caller's user whose lock can be taken.
+// A hidden folder of the command's own, ".NAME.ombrel-XXXXXX" inside
+// `folder`: made there, it is on the same file system and takes its rules.
+// Removed with what it holds when it goes, and when the command is stopped;
+// locked like the files, so that one a command killed outright left is
+// removed by the next.
+class TempFolder {
+public:
+    TempFolder(const std::string& folder, const std::string& name);
+    ~TempFolder();
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+
+    bool Made() const { return fd_ >= 0; }
+    const std::string& Path() const { return path_; }
+
+private:
+    std::string path_;
+    int fd_ = -1;  // holds the lock
+};
+
+// Removes, in the folders of `targets`, the temporary files and folders
+// that no live command holds: those of the caller's user whose lock can be
+// taken.
 void RemoveAbandonedTempFiles(const std::vector<std::string>& targets);
 
-// Removes every temporary file not yet committed; for the signal handler's
-// thread: it keeps the registry locked, so no commit can follow.
+// Removes every temporary file not yet committed, and every temporary
+// folder; for the signal handler's thread: it keeps the registry locked, so
+// no commit can follow.
 void RemoveAllTempFilesForExit();
 
 // The same for the handler of a fault (SIGSEGV, SIGABRT, ...), which may

@@ -20,8 +20,9 @@ std::string unmarkedPixelWarning;
 
 bool IsTileError(const char* message) { return std::strstr(message, "error in tile") != nullptr; }
 
-// libjpeg's warnings come at the end of a read, as a count and then the
-// library's error buffer, which is shared: the count says enough.
+// libjpeg's warnings come at the end of a read as a count and then the
+// library's error buffer, which is shared: neither is a decoder's words
+// (JpegCheck.h reads a JPEG's).
 bool AreWords(const char* message) { return *message && std::strncmp(message, "read gave ", 10) != 0; }
 
 void OnWarning(const gchar*, GLogLevelFlags, const gchar* message, gpointer) {
@@ -29,7 +30,7 @@ void OnWarning(const gchar*, GLogLevelFlags, const gchar* message, gpointer) {
     std::lock_guard<std::mutex> hold(warningLock);
     const bool tile = IsTileError(message);
     if (watching) {
-        (tile ? watching->tileLost : watching->warned) = true;
+        if (tile) watching->tileLost = true;
         if (!tile && readingPixels && AreWords(message) && watching->pixelWarning.empty())
             watching->pixelWarning = message;
         return;
@@ -69,10 +70,8 @@ DecodeWatch Seen(const DecodeWatch& watch) {
     std::lock_guard<std::mutex> hold(warningLock);
     DecodeWatch seen = watch;
     seen.tileLost = seen.tileLost || unmarkedTileErrors != watch.unmarkedTilesBefore;
-    if (unmarkedOthers != watch.unmarkedOthersBefore) {
-        seen.warned = true;
-        if (seen.pixelWarning.empty()) seen.pixelWarning = unmarkedPixelWarning;
-    }
+    if (unmarkedOthers != watch.unmarkedOthersBefore && seen.pixelWarning.empty())
+        seen.pixelWarning = unmarkedPixelWarning;
     return seen;
 }
 

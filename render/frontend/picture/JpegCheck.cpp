@@ -101,7 +101,8 @@ JpegVerdict CheckJpeg(const uint8_t* bytes, size_t size) {
     // Every component had a scan; in a progressive file every coefficient
     // also had its last refinement (read before the end, which frees them).
     bool complete = true;
-    for (int c = 0; c < info.num_components; ++c) complete = complete && errors.scanned.count(info.comp_info[c].component_id);
+    for (int c = 0; c < info.num_components; ++c)
+        complete = complete && errors.scanned.count(info.comp_info[c].component_id) > 0;
     if (info.progressive_mode)
         for (int c = 0; c < info.num_components; ++c)
             for (int k = 0; k < DCTSIZE2; ++k) complete = complete && info.coef_bits[c][k] == 0;

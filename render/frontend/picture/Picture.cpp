@@ -19,6 +19,7 @@
 #include "render/frontend/picture/ResultMetadata.h"
 #include "render/frontend/picture/ResultXmp.h"
 #include "render/frontend/picture/StreamedRows.h"
+#include "render/frontend/picture/TiffExifIptc.h"
 #include "render/frontend/picture/WebpExifHeader.h"
 #include "render/frontend/report/PictureLine.h"
 
@@ -276,7 +277,6 @@ bool DecodePicture(const std::string& path, const PixelsTo& to, Metadata& metada
         // Beside the decode, on a thread of its own: libjpeg alone tells a
         // JPEG's damage (JpegCheck.h).
         if (IsJpeg(loader)) jpegVerdict = CheckedBeside(path);
-        // Made before the image: libjpeg's warnings come when it closes.
         const WatchedThread marked(watch);
         try {
             std::string depth, conversion;
@@ -327,7 +327,8 @@ bool WritePicture(const ArrivingPixels& pixels, const Metadata& input, const Enc
     const OutputFormat format = encoding.format;
     const bool lossless = format == OutputFormat::webp && (encoding.lossless || input.losslessWebp);
     if (encoding.quality && !TakesQuality(format, lossless))
-        AddNote(notes, std::string("--quality does not apply to ") + (lossless ? "a lossless " : "") + FormatName(format));
+        AddNote(notes,
+                std::string("--quality does not apply to ") + (lossless ? "a lossless " : "") + FormatName(format));
     if (encoding.lossless && format != OutputFormat::webp)
         AddNote(notes, std::string("--lossless does not apply to ") + FormatName(format));
     if (format != OutputFormat::png && !input.pngText.empty())
@@ -349,11 +350,12 @@ bool WritePicture(const ArrivingPixels& pixels, const Metadata& input, const Enc
         SetBlob(image, VIPS_META_XMP_NAME, metadata.xmp);
         // libvips writes IPTC well into JPEG alone: its PNG and WebP writers
         // leave it out, and its TIFF writer pads the record with bytes that
-        // readers take for a broken tag. What is left out is named on the
-        // line (and what libvips leaves out of the EXIF block, the XMP packet
-        // and the profile by MetadataForResult: an EXIF block of a TIFF).
+        // readers take for a broken tag; a TIFF's, and its EXIF block,
+        // Exiv2 writes instead (TiffExifIptc.h). What is left out is named
+        // on the line (and what libvips leaves out of the EXIF block, the
+        // XMP packet and the profile by MetadataForResult).
         if (format == OutputFormat::jpeg) SetBlob(image, VIPS_META_IPTC_NAME, metadata.iptc);
-        else if (!metadata.iptc.empty())
+        else if (format != OutputFormat::tiff && !metadata.iptc.empty())
             AddNote(notes, std::string("its IPTC record left out (none is written into ") + FormatName(format) + ")");
         // Upright now, so every orientation tag written says so.
         image.set(VIPS_META_ORIENTATION, 1);
@@ -379,6 +381,8 @@ bool WritePicture(const ArrivingPixels& pixels, const Metadata& input, const Enc
         }
         if (input.stripped && !RemoveExifBlock(fd, format, problem)) return false;
         if (format == OutputFormat::webp && !input.stripped && !MendWebpExifHeader(fd, problem)) return false;
+        if (format == OutputFormat::tiff && !AddExifAndIptcToTiff(fd, metadata.exif, metadata.iptc, problem))
+            return false;
     } catch (const VError& e) {
         // The system's words when the file would take no more; libvips'
         // own otherwise.

@@ -133,7 +133,11 @@ std::vector<std::string> LeftOutBy(const Metadata& metadata, OutputFormat format
         if (!metadata.xmp.empty() && blobOf(VIPS_META_XMP_NAME).empty())
             lost.push_back("its XMP packet (" + Kilobytes(metadata.xmp.size()) + ") left out" + why);
         if (!metadata.icc.empty() && blobOf(VIPS_META_ICC_NAME).empty()) lost.push_back("its ICC profile left out" + why);
-        if (!metadata.exif.empty()) {
+        if (!metadata.exif.empty() && format == OutputFormat::tiff) {
+            // Exiv2 writes a TIFF's (TiffExifIptc.h), all but its thumbnail.
+            if (ThumbnailIn(metadata.exif).present)
+                lost.push_back("its EXIF thumbnail left out (a TIFF would hold it as a page of its own)");
+        } else if (!metadata.exif.empty()) {
             const std::vector<uint8_t> exif = blobOf(VIPS_META_EXIF_NAME);
             if (exif.empty()) {
                 lost.push_back("its EXIF block left out" + why);

@@ -6,7 +6,9 @@ namespace frontend {
 
 namespace {
 
-uint32_t LittleEndian32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+uint32_t LittleEndian32(const uint8_t* p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
 
 // The chunks from `at` to `end`: VP8L or VP8 is the picture; an animation's
 // first frame (ANMF) holds its own after 16 bytes of its placing.

@@ -121,9 +121,9 @@ std::string Report::SummaryLine(const std::string& stopCause) const {
     return line + "\n";
 }
 
-void Report::Summary() {
+void Report::Summary(const std::string& endCause) {
     std::lock_guard<std::mutex> hold(OutputLock());
-    if (inputs_.size() > 1 && (!quietly || failed_ > 0)) Print(linesTo, SummaryLine({}));
+    if (inputs_.size() > 1 && (!quietly || failed_ > 0 || !endCause.empty())) Print(linesTo, SummaryLine(endCause));
 }
 
 void CloseOutputForExit() {

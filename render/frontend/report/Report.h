@@ -47,7 +47,9 @@ public:
     // (--no-clobber): counted in the summary, and said when it is the only
     // picture.
     void Kept(int index, const std::string& input, const std::string& target);
-    void Summary();
+    // Ends a batch; with `endCause`, why the batch ended early, it also
+    // lists the pictures not written.
+    void Summary(const std::string& endCause = {});
     int FailedCount() const;
 
 private:

@@ -22,8 +22,12 @@ namespace {
 std::mutex trackedLock;
 // Never destroyed: the signal handler's thread may still stop the children
 // while exit() runs the static destructors.
-std::map<pid_t, int>& Tracked() {
-    static auto& pids = *new std::map<pid_t, int>;
+struct Stopping {
+    int stop;    // the signal that stops it
+    bool group;  // sent to its process group
+};
+std::map<pid_t, Stopping>& Tracked() {
+    static auto& pids = *new std::map<pid_t, Stopping>;
     return pids;
 }
 
@@ -107,24 +111,25 @@ pid_t Spawn(const SpawnRequest& request, std::string& problem) {
     return pid;
 }
 
-void TrackChild(pid_t pid, int signal) {
+void TrackChild(pid_t pid, int signal, bool group) {
     std::lock_guard<std::mutex> hold(trackedLock);
-    Tracked()[pid] = signal;
+    Tracked()[pid] = {signal, group};
 }
 
 void StopTrackedChildren() {
     std::lock_guard<std::mutex> hold(trackedLock);
-    for (const auto& t : Tracked()) kill(t.first, t.second);
+    for (const auto& t : Tracked()) kill(t.second.group ? -t.first : t.first, t.second.stop);
 }
 
 void SignalTrackedChildren(int signal) {
     std::lock_guard<std::mutex> hold(trackedLock);
-    for (const auto& t : Tracked()) kill(t.first, signal);
+    for (const auto& t : Tracked()) kill(t.second.group ? -t.first : t.first, signal);
 }
 
 void SignalTrackedChild(pid_t pid, int signal) {
     std::lock_guard<std::mutex> hold(trackedLock);
-    if (Tracked().count(pid)) kill(pid, signal);
+    const auto t = Tracked().find(pid);
+    if (t != Tracked().end()) kill(t->second.group ? -pid : pid, signal);
 }
 
 bool WaitForExit(pid_t pid, int timeoutMs, int& status) {

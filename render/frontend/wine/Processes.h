@@ -30,8 +30,10 @@ std::vector<std::string> EnvironmentWith(const std::vector<std::pair<std::string
 // Children to stop when the command is interrupted, each with its own
 // signal, and to suspend with it; only these, by pid. A child is untracked
 // before it is reaped, so no signal can reach another process that has
-// taken up its id since.
-void TrackChild(pid_t pid, int signal);
+// taken up its id since. `group`: its process group with it, for a child
+// that does its work in programs of its own (a script; while the child is
+// not reaped, its id names its group and no other).
+void TrackChild(pid_t pid, int signal, bool group = false);
 void StopTrackedChildren();
 void SignalTrackedChildren(int signal);
 // Signals `pid` only while it is tracked (not yet reaped).

@@ -32,4 +32,39 @@ for result in first-rain.png:first.png middle-rain.jpg:middle.jpg last-rain.png:
     fail "${result#*:}: results/${result%%:*} is not the picture rendered alone"
 done
 
+# The results' folder removed during the batch: the batch ends there, with
+# one line saying so and a summary naming what was not written; no picture
+# after it is decoded. Held at a stage of one picture (before its result
+# file is made, or while it is written), the folder goes, and the command
+# goes on. The fake server: what is tested is the front end's.
+use_fake_server
+cp first.png second.png
+cp first.png third.png
+cp first.png fourth.png
+program=$(basename "$frontend")
+# stage held | what is said then, '~' between lines | pictures not written
+stages=(
+  "result coming 2|[1/4] first.png -> wet/first-rain.png~1 of 4 pictures written; 3 not written, the folder wet is gone: second.png third.png fourth.png"
+  "writing 2|[1/4] first.png -> wet/first-rain.png~1 of 4 pictures written; 3 not written, the folder wet is gone: second.png third.png fourth.png"
+  "result coming 1|0 of 4 pictures written; 4 not written, the folder wet is gone: first.png second.png third.png fourth.png"
+)
+for c in "${stages[@]}"; do
+  IFS='|' read -r stage expected <<<"$c"
+  mkdir wet
+  rm -f release
+  OMBREL_TRACE=1 OMBREL_TRACE_HOLD="$stage" OMBREL_TRACE_HOLD_RELEASE=$work/release \
+    "$frontend" --jobs 1 --out-dir wet first.png second.png third.png fourth.png >said 2>err &
+  pid=$!
+  for _ in $(seq 400); do grep -q "  $stage\$" err && break; sleep 0.05; done
+  rm -rf wet
+  touch release
+  wait "$pid"
+  status=$?
+  [ "$status" = 1 ] || fail "gone at '$stage': exit $status, not 1"
+  [ "$(sed -E 's/: 64 x 48; .*//' said)" = "$(tr '~' '\n' <<<"$expected")" ] || fail "gone at '$stage': printed '$(cat said)'"
+  [ "$(grep -v '^trace ' err)" = "$program: the folder wet is gone; the pictures not yet written are not rendered" ] ||
+    fail "gone at '$stage': said '$(grep -v '^trace ' err)'"
+  ! grep -q '  decoding 4$' err || fail "gone at '$stage': the fourth picture was still decoded"
+done
+
 finish

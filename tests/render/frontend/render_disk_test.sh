@@ -51,4 +51,51 @@ for c in "${cases[@]}"; do
   umount "$disk" || fail "$name: cannot unmount the tmpfs"
 done
 
+# A batch on a disk that holds only some of its results, on several
+# servers: the same pictures are written, and the same fail, as with one
+# server, however the servers' results come in. The first picture's
+# result is held back until those after it are whole (they then take the
+# room it needs, unless they give it back); one near the end is small
+# enough to fit after the others failed. The fake server (the pixels come
+# back as they went), so that the servers finish in no set order.
+use_fake_server
+mkdir full
+convert -seed 2 -size 200x180 xc: +noise Random -depth 8 full/p1.png
+for k in 2 3 4 5 6 7 9; do convert -seed $k -size 64x64 xc: +noise Random -depth 8 full/p$k.png; done
+convert -seed 8 -size 16x16 xc: +noise Random -depth 8 full/p8.png
+# The lines said and the files written, the trace left out.
+outcome() {
+  cat said
+  grep -v '^trace ' err
+  (cd "$disk" && md5sum -- *)
+}
+declare -A outcomes
+for jobs in 1 4 4 4; do
+  mount -t tmpfs -o size=200k tmpfs "$disk" || { fail "several servers: cannot mount a tmpfs"; continue; }
+  rm -f release
+  (cd full && OMBREL_TRACE=1 OMBREL_TRACE_HOLD="writing 1" OMBREL_TRACE_HOLD_RELEASE=$work/release \
+     "$frontend" --jobs $jobs --out-dir "$disk" p?.png >../said 2>../err) &
+  pid=$!
+  if [ "$jobs" = 1 ]; then
+    touch release
+  else
+    for _ in $(seq 400); do
+      [ "$(grep -c '  result ready ' err 2>/dev/null)" -ge 6 ] && break
+      sleep 0.05
+    done
+    touch release
+  fi
+  wait "$pid"
+  status=$?
+  [ "$status" = 1 ] || fail "several servers, --jobs $jobs: exit $status ($(cat err))"
+  outcomes[$jobs]+="$(outcome)"$'\n'
+  [ "$jobs" = 1 ] || [ "$(outcome)" = "${outcomes[1]%$'\n'}" ] ||
+    fail "several servers, --jobs $jobs: $(outcome | tr '\n' '|') instead of what one server gives: ${outcomes[1]//$'\n'/|}"
+  [ -z "$(find "$disk" -name '.*.ombrel-*')" ] || fail "several servers, --jobs $jobs: left $(find "$disk" -name '.*.ombrel-*')"
+  umount "$disk" || fail "several servers: cannot unmount the tmpfs"
+done
+# The case shows something only if the disk held some results but not all.
+grep -q 'p1-rain.png' <<<"${outcomes[1]}" && grep -q 'No space left on device' <<<"${outcomes[1]}" ||
+  fail "several servers: with one server, $(tr '\n' '|' <<<"${outcomes[1]}")"
+
 finish

@@ -157,6 +157,38 @@ $program: stopped by SIGTERM; unfinished results removed" ] || fail "batch: said
   left=$(settled) || fail "batch: still running: $left"
 fi
 
+# A batch stopped while its first picture waits: the results after it that
+# are whole are put in place, with their lines, in the pictures' order; a
+# refusal among them is said in its turn; the summary says what was not
+# written. The same for any number of servers (the one holding the first
+# picture takes no other).
+cp two.png four.png
+cp two.png five.png
+for jobs in 2 4; do
+  name="finished results, --jobs $jobs"
+  rm -rf kept && mkdir kept
+  held_at "$name" "decoding 1" --jobs $jobs --out-dir kept one.png two.png missing.png four.png five.png || continue
+  for _ in $(seq 400); do
+    [ "$(grep -c '  result ready [245]$' err)" = 3 ] && break
+    sleep 0.05
+  done
+  kill -INT -- "-$pid"
+  wait "$pid"
+  status=$?
+  [ "$status" = 130 ] || fail "$name: exit $status, not 130"
+  [ "$(cat said)" = "[2/5] two.png -> kept/two-rain.png: 64 x 48; amount 40, size 20
+[4/5] four.png -> kept/four-rain.png: 64 x 48; amount 40, size 20
+[5/5] five.png -> kept/five-rain.png: 64 x 48; amount 40, size 20
+3 of 5 pictures written; 1 failed: missing.png; 1 not written, stopped by SIGINT: one.png" ] || fail "$name: printed '$(cat said)'"
+  [ "$(said_on_stderr)" = "$program: [3/5] missing.png: no such file
+$program: stopped by SIGINT; unfinished results removed" ] || fail "$name: said '$(said_on_stderr)'"
+  [ "$(ls -A kept | tr '\n' ' ')" = "five-rain.png four-rain.png two-rain.png " ] || fail "$name: the folder holds $(ls -A kept)"
+  for k in two four five; do
+    pngcheck -q "kept/$k-rain.png" >/dev/null || fail "$name: $k-rain.png is not a whole picture"
+  done
+  left=$(settled) || fail "$name: still running: $left"
+done
+
 # Stopped while the dialog is the person's (--interactive): the command
 # waits for the prefix's Wine to leave the person's display before it
 # ends, and says nothing of the server it killed meanwhile.
@@ -314,5 +346,54 @@ else
   fail "stale record: the stranger Xvfb did not start"
 fi
 exec 5<&-
+
+# Stopped while the render prefix is made: the making (Wine's runner and
+# what it started) stops with the command, no half-made prefix is left
+# where the commands look for one, and the next command makes it whole and
+# removes what the cut-short making left. Wine's runner is a stand-in whose
+# preparation takes its time when told to, and whose server is the fake.
+use_fake_server
+cat >slow-wine-run <<SPY
+#!/usr/bin/env bash
+# wine-run --prefix PREFIX ...: half the prefix, a wait when told, the rest.
+prefix=\$2
+shift 2
+if [ "\$1" = --prepare ]; then
+  : >"\$prefix/half"
+  [ -e "$work/slow" ] && sleep 60
+  : >"\$prefix/whole"
+  exit 0
+fi
+exec python3 "$fake"
+SPY
+chmod +x slow-wine-run
+export OMBREL_WINE_RUN=$work/slow-wine-run OMBREL_RENDER_PREFIX=$work/new-prefix
+touch slow
+rm -f one-rain.png
+next_case
+start "" -o one-rain.png one.png
+for _ in $(seq 200); do compgen -G "$work/new-prefix.making-*/half" >/dev/null && break; sleep 0.05; done
+if compgen -G "$work/new-prefix.making-*/half" >/dev/null; then
+  kill -INT -- "-$pid"
+  wait "$pid"
+  status=$?
+  [ "$status" = 130 ] || fail "stopped making the prefix: exit $status, not 130"
+  [ "$(said_on_stderr | tail -1)" = "$program: stopped by SIGINT; unfinished results removed" ] ||
+    fail "stopped making the prefix: said '$(said_on_stderr)'"
+  [ ! -e new-prefix ] || fail "stopped making the prefix: a half-made prefix is in place ($(ls -A new-prefix))"
+  left=$(settled) || fail "stopped making the prefix: still running: $left"
+  rm slow
+  next_case
+  marked render -o one-rain.png one.png || fail "after a making cut short: exit $status ($(cat err))"
+  [ -e new-prefix/whole ] && [ -e new-prefix/.ombrel-render-prefix ] ||
+    fail "after a making cut short: the prefix is not whole ($(ls -A new-prefix 2>&1))"
+  [ -z "$(compgen -G "$work/new-prefix.making-*")" ] ||
+    fail "after a making cut short: left $(compgen -G "$work/new-prefix.making-*")"
+  left=$(settled) || fail "after a making cut short: still running: $left"
+else
+  fail "stopped making the prefix: the making never began ($(cat err))"
+  kill -KILL "$pid" 2>/dev/null
+  wait "$pid"
+fi
 
 finish

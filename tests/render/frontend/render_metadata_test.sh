@@ -27,7 +27,8 @@ profile=$(describe upright.png | sed -n 's/.* icc=\([^ ]*\) .*/\1/p')
 render --amount 5 --size 3 "${inputs[@]}" || fail "batch: exit $status ($(cat err))"
 for name in "${inputs[@]}"; do
   result=out/${name%.*}-rain.${name##*.}
-  # TIFF as libvips writes it holds no EXIF block, only its own orientation tag.
+  # A TIFF libvips wrote (as the test's inputs are made) holds no EXIF
+  # block, only its own orientation tag, and so neither does its result.
   exif="artist=Ombrel test exif-orientation=1"
   [ "${name##*.}" = tif ] && exif="artist=none exif-orientation=none"
   got=$(describe "$result" | cut -d' ' -f2-)
@@ -75,12 +76,12 @@ exif_of() { exiftool -q -s3 -n "$@"; }
 
 # name | input | result | its thumbnail: size (upright) or none | EXIF tags carried | IPTC record carried |
 # what the line says was left out
-# (libvips writes IPTC into JPEG only; into TIFF none rather than a broken one, and no EXIF block)
+# (libvips writes IPTC into JPEG only; Exiv2 writes a TIFF's, and its EXIF block, without a thumbnail)
 cases=(
   "JPEG|camera.jpg|camera.jpg|160x107|yes|yes|"
   "PNG|camera.jpg|camera.png|160x107|yes|no|; its IPTC record left out (none is written into PNG)"
   "WebP|camera.jpg|camera.webp|160x107|yes|no|; its IPTC record left out (none is written into WebP)"
-  "TIFF, which libvips writes no EXIF block into|camera.jpg|camera.tif|none|no|no|; its EXIF block left out (libvips did not write it into TIFF); its IPTC record left out (none is written into TIFF)"
+  "TIFF, through Exiv2|camera.jpg|camera.tif|none|yes|yes|; its EXIF thumbnail left out (a TIFF would hold it as a page of its own)"
   "no thumbnail before|plain.jpg|plain.jpg|none|yes|yes|"
   "no room for a new thumbnail|crowded.jpg|crowded.jpg|none|yes|yes|"
 )

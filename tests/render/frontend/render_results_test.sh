@@ -77,6 +77,12 @@ render -o alone-old.png old.png && identical beside/b/x-rain.png alone-old.png |
   "./a/x-rain.png ./a/x.png ./b/x-rain.png ./b/x.png ./in-rain.png ./in.png" ] ||
   fail "beside the inputs: the folders hold $(cd beside && find . -type f | LC_ALL=C sort | paste -sd' ' -)"
 [ ! -e out ] || fail "beside the inputs: a result folder $(ls out) was made"
+# Walked folders would hold their results for the next walk: --recursive
+# needs a folder for them.
+(cd beside && unset OMBREL_OUT_DIR && exec "$frontend" --recursive a >../said 2>../err)
+status=$?
+[ "$status" = 2 ] && grep -qF -- "--recursive puts the results below the folder --out-dir names; give one" err ||
+  fail "--recursive beside the inputs: exit $status ($(cat err))"
 
 [ -z "$(leftovers)" ] || fail "left $(leftovers)"
 finish

@@ -18,7 +18,7 @@ add_test(NAME render_prefix_setup
 set_tests_properties(render_prefix_setup PROPERTIES ENVIRONMENT "${frontend_test_env}" TIMEOUT 300 LABELS render
                                                    FIXTURES_SETUP render_prefix)
 foreach(name
-    formats metadata refusals batch pattern jobs interrupt concurrent options server_faults results disk streaming
+    formats metadata refusals batch clashes folding pattern jobs interrupt concurrent options server_faults results disk streaming
     strip
     lists
     pipes
@@ -31,8 +31,8 @@ foreach(name
   set_tests_properties(render_${name}_test PROPERTIES ENVIRONMENT "${frontend_test_env}" TIMEOUT 300 LABELS render
                                                       FIXTURES_REQUIRED render_prefix)
 endforeach()
-# Its file systems need root to be mounted; without, it says so and is skipped.
-set_tests_properties(render_disk_test PROPERTIES SKIP_RETURN_CODE 77)
+# Their file systems need root to be mounted; without, they say so and are skipped.
+set_tests_properties(render_disk_test render_folding_test PROPERTIES SKIP_RETURN_CODE 77)
 # The texts made from the options' table, held to the parser; no Wine.
 add_test(NAME render_manual_test
   COMMAND ${CMAKE_CURRENT_LIST_DIR}/render_manual_test.sh
