@@ -10,7 +10,14 @@
 // run from the same random state on identical buffers and must leave the
 // same bytes in both buffers. The plug-in's own entry, CopyAndScatterDrops,
 // which makes the working copy itself, takes the place of ScatterDrops for 1
-// input in 4; its working buffer then starts with other bytes.
+// input in 4; its working buffer then starts with other bytes. Both are
+// built from the same functions, so the engine is also held to a rendition
+// of its own rules that shares no code with it: the plain model's run on
+// any area (tests/effect/ModelEngine.h, RunClipped), written from the
+// clipping rules DirectDrops.h states, for drops that meet an edge and for
+// overlapping, padded and short rows, on every run the engine takes (a
+// positive stride and plane count, an area and a buffer it accepts) at an
+// amount and a size in the 16-bit range.
 //
 // What an execution may cost is chosen so that a long run keeps its rate
 // (the figures are in tests/README.md): the reference engine evaluates its
@@ -44,6 +51,7 @@
 #include <vector>
 
 #include "effect/DirectDrops.h"
+#include "tests/effect/ModelEngine.h"
 #include "effect/ScatterDrops.h"
 
 namespace {
@@ -224,6 +232,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::memcpy(referenceOutput.Data(), output.Data(), output.Size());
     std::memcpy(referenceWorking.Data(), output.Data(), output.Size());
 
+    const std::vector<uint8_t> before(output.Data(), output.Data() + output.Size());
     const int32_t stride32 = static_cast<int32_t>(stride);
     SetDropRandomState(randomState);
     if (copyFirst) CopyAndScatterDrops(output.Data(), area, stride32, working.Data(), settings, threads);
@@ -240,5 +249,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (std::memcmp(working.Data(), referenceWorking.Data(), working.Size()) != 0)
         Fail("ScatterDrops and ScatterDropsDirect leave different working copies");
     if (stateAfter != DropRandomState()) Fail("the engines took different numbers of draws");
+
+    DropCanvas canvas{};
+    std::vector<uint8_t> modelOut = before, modelWork = before;
+    if (settings.dropAmount >= 0 && settings.dropAmount <= 65535 && settings.dropSize >= 1 &&
+        settings.dropSize <= 65535 &&
+        CanvasForRun(modelOut.data(), area, stride32, modelWork.data(), settings, canvas)) {
+        model::Buffers buffers{canvas.width, canvas.height, canvas.planeCount, canvas.rowStride,
+                               canvas.lastSampleIndex, modelOut.data(), modelWork.data()};
+        model::Sequence random(randomState);
+        model::RunClipped(buffers, random, settings.dropAmount, settings.dropSize);
+        if (std::memcmp(output.Data(), modelOut.data(), output.Size()) != 0)
+            Fail("the engine and the model's rendition of the clipping rules disagree");
+        if (std::memcmp(referenceWorking.Data(), modelWork.data(), modelWork.size()) != 0)
+            Fail("the engine and the model leave different working copies");
+        if (random.State() != stateAfter) Fail("the engine and the model took different numbers of draws");
+    }
     return 0;
 }

@@ -10,13 +10,21 @@ mkdir "$work/runner" "$work/tree"
 ln -s "$scripts/wine-test-run" "$scripts/gtest-all-passed" "$work/runner/"
 
 # The stand-in: each try is a line of the plan, "PASSED FAILED SKIPPED
-# REPORT STATUS". REPORT is "xml" (the report is written), "none" (it is not)
-# or "cut" (the program stops before its summary and report).
+# REPORT STATUS". REPORT is "xml" (the report is written), "none" (it is not),
+# "cut" (the program stops before its summary and report) or "hang" (it
+# prints its first line and waits).
 stand_in "$work/runner/wine-run" <<'EOF'
 read -r passed failed skipped report status <<<"$plan"
 total=$((passed + failed + skipped))
 tests() { echo "$1 test$([ "$1" = 1 ] || echo s)"; }
 echo "[==========] Running $(tests "$total") from 1 test suite."
+# A program that hangs, until something stops it (by the id it leaves).
+if [ "$report" = hang ]; then
+  sleep 30 &
+  echo "$!" >"$FAKE_DIR/pid"
+  wait
+  exit 1
+fi
 cases=
 for kind in passed failed skipped; do
   for i in $(seq "${!kind}"); do
@@ -92,6 +100,16 @@ for entry in "${cases[@]}"; do
   [ "$failures" = "$before" ] || { echo "--- the output of '$name':"; cat "$dir/output"; }
 done
 
+# A program stopped for taking too long, as ctest stops it (its runner
+# killed): what it printed until then has been passed on.
+dir=$work/hang
+mkdir "$dir"
+printf '3 0 0 hang 0\n' >"$dir/plan"
+FAKE_DIR=$dir timeout -s KILL 2 "$work/runner/wine-test-run" --build-dir "$work/tree" "$work/tree/slow_test.exe" >"$dir/output" 2>&1
+kill "$(cat "$dir/pid")" 2>/dev/null
+grep -q '^\[==========\] Running 3 tests' "$dir/output" ||
+  fail "a program stopped while it runs: its output is not shown ('$(cat "$dir/output")')"
+
 # Without OMBREL_SECOND_TRIES the record is the build tree's.
 dir=$work/default
 mkdir "$dir"
@@ -101,4 +119,4 @@ FAKE_DIR=$dir env -u OMBREL_SECOND_TRIES "$work/runner/wine-test-run" --build-di
 [ "$(cat "$work/tree/second-tries.txt" 2>/dev/null)" = other_test ] ||
   fail "default record: the build tree's record holds '$(cat "$work/tree/second-tries.txt" 2>/dev/null)'"
 
-finish $((n + 1))
+finish $((n + 2))

@@ -17,6 +17,7 @@
 #include "render/frontend/command/InOrder.h"
 #include "render/frontend/command/JobSender.h"
 #include "render/frontend/command/Paths.h"
+#include "render/frontend/command/PatternPick.h"
 #include "render/frontend/picture/LibraryTurns.h"
 #include "render/frontend/picture/ResultMetadata.h"
 #include "render/frontend/command/ServerMessages.h"
@@ -246,6 +247,7 @@ void SendAll(Shared& shared, ServerLink& link, Greeting& greeting, SentQueue& qu
         Trace("decoding", job.index);
         JobSender sender(link, greeted, spare);
         std::string decodeProblem;
+        std::unique_ptr<PatternPick> pick;  // with --seed
         PixelsTo to;
         to.begin = [&](int width, int height, int planes) {
             // The limit was checked from the header before anything started;
@@ -261,17 +263,23 @@ void SendAll(Shared& shared, ServerLink& link, Greeting& greeting, SentQueue& qu
             header.planes = uint32_t(planes);
             header.amount = line.amount;
             header.size = line.size;
-            header.flags = line.interactive ? rp::personAnswersFlag : 0;
-            header.pattern = PatternOf(line, job.index);
+            header.flags = (line.interactive ? rp::personAnswersFlag : 0) |
+                           (line.seed >= 0 ? rp::pickedPatternFlag : 0);
+            header.pattern = line.seed >= 0 ? 0 : PatternOf(line, job.index);
+            if (line.seed >= 0) pick = std::make_unique<PatternPick>(uint64_t(line.seed), header.width, header.height,
+                                                                     header.planes);
             sender.Begin(header);
             return true;
         };
-        to.rows = [&sender](const uint8_t* rows, size_t bytes) { return sender.Rows(rows, bytes); };
+        to.rows = [&sender, &pick](const uint8_t* rows, size_t bytes) {
+            if (pick) pick->Add(rows, bytes);
+            return sender.Rows(rows, bytes);
+        };
         const bool decoded = DecodePicture(job.file, to, sent.metadata, sent.notes, decodeProblem) &&
                              decodeProblem.empty();
         if (line.strip) sent.metadata = StrippedMetadata(sent.metadata);
         Trace("decoded", job.index);
-        sent.sent = sender.End(decoded);
+        sent.sent = sender.End(decoded, pick ? pick->Pick() : 0);
         sent.withdrawn = sent.sent && !sender.Kept();
         sent.problem = decodeProblem.empty() ? sender.Problem() : decodeProblem;
         linkUp = sender.LinkUp();
@@ -391,7 +399,8 @@ bool Receive(const Sent& sent, ServerLink& link, Shared& shared, ArrivingPixels&
     written.planes = done.planes;
     written.amount = done.amount;
     written.size = done.size;
-    written.pattern = PatternOf(line, job.index);
+    written.pattern = done.pattern;
+    written.patternPicked = line.seed >= 0;
     written.patternMilliseconds = done.patternMilliseconds;
     written.startMilliseconds = done.startMilliseconds;
     written.renderMilliseconds = done.renderMilliseconds;

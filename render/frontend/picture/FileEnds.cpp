@@ -63,9 +63,10 @@ Completeness WebpCompleteness(const uint8_t* bytes, size_t size) {
     return riff + 8 <= size ? Completeness::complete : Completeness::truncated;
 }
 
-// The first page's strips or tiles lie within the file: a file cut short
-// loses its pixel data first (libvips and libtiff write the directory after
-// it), or the directory itself. BigTIFF and the other pages: unknown.
+// The first page's strips or tiles lie within the file, and its directory
+// with every value it points to: a file cut short loses its pixel data
+// first, or the directory (libvips and libtiff write it after the pixels)
+// and its values. BigTIFF and the other pages: unknown.
 Completeness TiffCompleteness(const uint8_t* bytes, size_t size) {
     const bool little = bytes[0] == 'I';
     const auto number = [&](uint64_t at, int width) -> uint64_t {
@@ -83,9 +84,15 @@ Completeness TiffCompleteness(const uint8_t* bytes, size_t size) {
         uint64_t at = 0, count = 0;
         int width = 0;
     } offsets, lengths;
+    // The sizes of TIFF's types, 1 to 12, 0 for a type it does not have.
+    static const uint8_t typeSizes[] = {0, 1, 1, 2, 4, 8, 1, 1, 2, 4, 8, 4, 8};
     for (uint64_t k = 0; k < count; ++k) {
         const uint64_t entry = ifd + 2 + 12 * k;
         const uint64_t tag = number(entry, 2), type = number(entry + 2, 2), n = number(entry + 4, 4);
+        // A tag's values that do not fit in the entry lie elsewhere, and the
+        // directory is read whole: they too lie within the file.
+        const uint64_t bytesOfValues = n * (type < sizeof typeSizes ? typeSizes[type] : 0);
+        if (bytesOfValues > 4 && number(entry + 8, 4) + bytesOfValues > size) return Completeness::truncated;
         const int width = type == 3 ? 2 : type == 4 ? 4 : 0;
         if (!width) continue;
         const Values values{n * uint64_t(width) <= 4 ? entry + 8 : number(entry + 8, 4), n, width};

@@ -8,15 +8,26 @@
 // - A file the file-end check calls complete is never called truncated:
 //   not by ReadHeader, nor when it is decoded as the front end decodes it
 //   (pictures of at most a megapixel), whatever libvips says of it.
+// - And the other way: a PNG, JPEG or WebP that decodes whole, cut short,
+//   is never called whole unless it still decodes whole as the front end
+//   decodes it (what was cut off lay past the picture's structure).
 // - The size check must agree with the server's own (JobProblem) and with
-//   the product of width, height and planes in 128 bits.
+//   the product of width, height and planes in 128 bits; and it is taken
+//   to its exact limit: a PNG's IHDR is given, as the input's bytes
+//   choose, a width and the height at which its pixels reach the limit,
+//   one row short of it or one row past it.
 #include <fuzzer/FuzzedDataProvider.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <zlib.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <vector>
+#include <vips/vips8>
 
 #include "render/frontend/picture/FileEnds.h"
 #include "render/frontend/picture/Picture.h"
@@ -72,6 +83,72 @@ void CheckLimit(const PictureHeader& header) {
         Fail("the size check passes what the server refuses, or the other way");
 }
 
+uint32_t Big32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
+
+const uint8_t pngSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+
+bool IsPng(const uint8_t* data, size_t size) { return size >= 33 && std::memcmp(data, pngSignature, 8) == 0; }
+
+// Decodes the file as the front end does, its rows going nowhere; false
+// when the decode fails.
+bool DecodesWhole(const std::string& path) {
+    const PixelsTo to{[](int, int, int) { return true; }, [](const uint8_t*, size_t) { return true; }};
+    Metadata metadata;
+    std::string notes, problem;
+    return DecodePicture(path, to, metadata, notes, problem);
+}
+
+// The other way: a file that decodes whole, cut short (a byte short, at its
+// middle and at a point the input chooses), is never called whole unless it still decodes whole (what was
+// cut off lay past the picture's structure, such as bytes after a JPEG's
+// EOI).
+void CheckCutIsNotWhole(const uint8_t* data, size_t size) {
+    // A TIFF's check reads where its strips lie, and libtiff may decode
+    // others than its StripByteCounts say (a "bogus" count it recomputes
+    // from the picture's size): only the formats whose structure itself
+    // ends are held to this.
+    const bool structureEnds = IsPng(data, size) || (size >= 3 && data[0] == 0xFF && data[1] == 0xD8) ||
+                               (size >= 12 && std::memcmp(data, "RIFF", 4) == 0);
+    if (size < 2 || !structureEnds) return;
+    const size_t chosen = 1 + (size_t(data[size - 1]) * 7919 + size) % (size - 1);
+    for (const size_t cut : {size - 1, size / 2, chosen}) {
+        if (CompletenessOf(data, cut) != Completeness::complete) continue;
+        const InputFile prefix(data, cut);
+        if (!DecodesWhole(prefix.Path()))
+            Fail("a whole file cut to " + std::to_string(cut) + " of its " + std::to_string(size) +
+                 " bytes is called whole, but does not decode whole");
+    }
+}
+
+void PutBig32(uint8_t* p, uint32_t v) { p[0] = uint8_t(v >> 24), p[1] = uint8_t(v >> 16), p[2] = uint8_t(v >> 8), p[3] = uint8_t(v); }
+
+// The PNG with IHDR's width and height set for `planes` planes at the
+// server's limit, as the input's bytes choose: a width, and the
+// height that reaches the limit, a row below or a row past it.
+void CheckAtTheLimit(const uint8_t* data, size_t size, int planes) {
+    if (!IsPng(data, size) || Big32(data + 8) != 13 || std::memcmp(data + 12, "IHDR", 4) != 0) return;
+    uint32_t choice = 2166136261u;  // FNV-1a of the whole input: each input its own
+    for (size_t i = 0; i < size; ++i) choice = (choice ^ data[i]) * 16777619u;
+    const uint64_t width = 1 + choice % 40000;
+    const uint64_t rows = rp::maxImageBytes / (width * uint64_t(planes));
+    const uint64_t height = rows + (choice % 3) - 1;
+    if (height < 1) return;
+    std::vector<uint8_t> png(data, data + size);
+    PutBig32(&png[16], uint32_t(width));
+    PutBig32(&png[20], uint32_t(height));
+    PutBig32(&png[29], uint32_t(crc32(0, &png[12], 17)));
+    const InputFile file(png.data(), png.size());
+    PictureHeader header;
+    std::string problem;
+    if (!ReadHeader(file.Path(), header, problem)) {
+        if (problem.find("too large") != std::string::npos && width * height * uint64_t(planes) <= rp::maxImageBytes)
+            Fail("a picture within the limit is refused as too large: " + problem);
+        return;
+    }
+    if (uint64_t(header.width) != width || uint64_t(header.height) != height) return;  // libvips read another header
+    CheckLimit(header);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -92,6 +169,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Fail("ReadHeader passed a header of " + std::to_string(header.width) + " x " + std::to_string(header.height) +
              " pixels and " + std::to_string(header.planes) + " planes");
     CheckLimit(header);
+    CheckAtTheLimit(data, size, header.planes);
 
     if (end != Completeness::complete || uint64_t(header.width) * uint64_t(header.height) > largestDecode) return 0;
     int width = 0, height = 0, planes = 0;
@@ -112,5 +190,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (decoded && (width != header.width || height != header.height || planes != header.planes ||
                     arrived != size_t(width) * size_t(height) * size_t(planes)))
         Fail("the decoded picture is not the size its header gave");
+    if (decoded) CheckCutIsNotWhole(data, size);
     return 0;
 }

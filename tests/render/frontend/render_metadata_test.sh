@@ -103,11 +103,19 @@ for c in "${cases[@]}"; do
     got=$(identify -format %wx%h thumbnail.jpg 2>&1)
     [ "$got" = "$thumbnail" ] || fail "$name: the thumbnail is $got, not $thumbnail"
     # It shows the result, upright and in sRGB: the result made as small is
-    # nearly the same.
+    # nearly the same, far nearer than a thumbnail of the picture before it
+    # was rendered (which is what a thumbnail made too early shows), by the
+    # pixels that differ from each: the tolerance is half of what the wrong
+    # thumbnail gives.
     vips icc_transform "$result" srgb.png srgb --embedded
     convert srgb.png -resize "$thumbnail!" expected-thumbnail.png
-    changed=$(differing expected-thumbnail.png thumbnail.jpg)
-    [ "${changed:-99999}" -lt 800 ] 2>/dev/null || fail "$name: $changed pixels of the thumbnail differ from the result"
+    vips autorot "$in" upright-input.v
+    vips icc_transform upright-input.v input-srgb.png srgb --embedded
+    convert input-srgb.png -resize "$thumbnail!" wrong-thumbnail.png
+    right=$(differing expected-thumbnail.png thumbnail.jpg)
+    wrong=$(differing wrong-thumbnail.png thumbnail.jpg)
+    [ "$((2 * ${right:-99999}))" -lt "${wrong:-0}" ] 2>/dev/null ||
+      fail "$name: $right pixels of the thumbnail differ from the result, $wrong from the picture before rendering"
   fi
   [ "$(exif_of -IFD0:Orientation "$result")" = 1 ] || fail "$name: EXIF orientation $(exif_of -IFD0:Orientation "$result")"
   got=$(exif_of -XMP-tiff:Orientation -XMP-tiff:ImageWidth -XMP-tiff:ImageHeight -XMP-exif:ExifImageWidth \
