@@ -90,7 +90,7 @@ const std::vector<Option>& Options() {
             .Says("LIST's names each end with a NUL byte instead of a newline (as find -print0 writes them)"),
         Option::Switch("recursive", 0, &CommandLine::recursive)
             .Says("walks each folder IN for the pictures it reads (by their extensions); every result keeps "
-                  "the folders of its IN's name below DIR of --out-dir, which it needs"),
+                  "the folders of its IN's name below DIR (without --out-dir, it goes beside its IN)"),
         Option::Text("suffix", 0, "S", "what a result's name adds to its input's (no /; '' for nothing)",
                      &CommandLine::suffix)
             .Says("a result's name is NAME + S + EXT ('' keeps NAME, where the result would not replace its IN)")

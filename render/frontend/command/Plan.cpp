@@ -226,12 +226,6 @@ bool PlanTargets(const CommandLine& line, const Places& places, std::vector<Inpu
         }
     }
 
-    if (line.recursive && folder.empty() && line.output.empty()) {
-        // Beside their inputs, the results would be walked as inputs next time.
-        problem = "--recursive puts the results below the folder --out-dir names; give one";
-        return false;
-    }
-
     std::map<Identity, size_t> inputOf;
     for (size_t i = 0; i < inputs.size(); ++i) {
         Identity identity;
