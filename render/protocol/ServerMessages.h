@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "render/protocol/RenderProtocol.h"
 
@@ -116,6 +117,25 @@ ServerAnswer ReadAnswer(Read&& read, uint32_t width, uint32_t height, uint32_t p
     answer.kind = done.width == width && done.height == height && done.planes == planes ? ServerAnswer::done
                                                                                         : ServerAnswer::otherSize;
     return answer;
+}
+
+// After a DONE's pixels, for a job that asked for its drops: each drop of
+// its DRPS messages to `take`, up to the empty one. False when the stream
+// broke or holds something else.
+template <class Read, class Take>
+bool ReadDrops(Read&& read, Take&& take) {
+    std::vector<DropRecord> drops;
+    for (;;) {
+        uint32_t tag = 0;
+        DropsHeader header{};
+        if (!read(&tag, sizeof tag) || tag != dropsTag || !read(&header, sizeof header) ||
+            header.count > dropsPerMessage)
+            return false;
+        if (header.count == 0) return true;
+        drops.resize(header.count);
+        if (!read(drops.data(), drops.size() * sizeof drops[0])) return false;
+        for (const DropRecord& drop : drops) take(drop);
+    }
 }
 
 }  // namespace renderprotocol

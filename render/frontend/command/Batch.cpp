@@ -1,6 +1,7 @@
 #include "render/frontend/command/Batch.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
@@ -12,6 +13,7 @@
 #include <set>
 #include <thread>
 
+#include "render/frontend/picture/DropMask.h"
 #include "render/frontend/command/InOrder.h"
 #include "render/frontend/command/JobSender.h"
 #include "render/frontend/command/Paths.h"
@@ -328,11 +330,18 @@ bool Receive(const SentJob& sent, ServerConversation& server, BatchState& batch,
         linkUp = false;
         return failed("no memory for the result (" + Megabytes(pixels.Bytes()) + ")");
     }
-    // One thread reads the result from the pipe while this one encodes the
-    // rows that are in; both end before the result is renamed into place.
+    DropMask mask;
+    if (line.mask && !mask.Allocate(done.width, done.height)) {
+        linkUp = false;
+        return failed("no memory for the mask (" + Megabytes(uint64_t{done.width} * done.height) + ")");
+    }
+    // One thread reads the result from the pipe, and then its drops for the
+    // mask, while this one encodes the rows that are in; both end before the
+    // result is renamed into place.
     bool received = false;
     std::thread reader([&] {
-        received = server.ReadPixels(pixels);
+        received = server.ReadPixels(pixels) &&
+                   (!line.mask || server.ReadDrops([&mask](const rp::DropRecord& drop) { mask.Cover(drop); }));
         if (received) Trace("result received", job.index);
     });
     std::string problem, notes;
@@ -376,7 +385,16 @@ bool Receive(const SentJob& sent, ServerConversation& server, BatchState& batch,
         if (FolderGone(job.target.file)) batch.EndForGoneFolder(job);
         return failed("cannot write " + ShownName(job.target.path) + ": " + problem);
     }
-    if (!encoded) return failed("cannot write " + ShownName(job.target.path) + ": " + problem);
+    std::shared_ptr<TempFile> maskTemp;
+    if (line.mask) {
+        maskTemp = std::make_shared<TempFile>(job.target.maskFile, problem);
+        if (!maskTemp->Opened() || !mask.Write(maskTemp->Descriptor(), problem)) {
+            batch.Release(sent.position);
+            maskTemp.reset();
+            temp.reset();
+            return failed("cannot write " + ShownName(job.target.maskPath) + ": " + problem);
+        }
+    }
     WrittenPicture written;
     written.input = job.input;
     written.output = job.target.path;
@@ -395,7 +413,7 @@ bool Receive(const SentJob& sent, ServerConversation& server, BatchState& batch,
     // Put in place with its line, in its turn.
     Trace("result ready", job.index);
     const size_t position = sent.position;
-    batch.order.Say(position, [&batch, &job, temp, said, position] {
+    batch.order.Say(position, [&batch, &job, temp, maskTemp, said, position] {
         batch.Release(position);
         if (batch.ended) return;
         // Its room given to a result before it, it takes room again as with
@@ -406,7 +424,15 @@ bool Receive(const SentJob& sent, ServerConversation& server, BatchState& batch,
             batch.MakeRoomAfter(position);
         }
         std::string why;
-        if (!batch.report.Written(job.index, [&] { return temp->Commit(why); }, said)) {
+        // The mask first, so that no result is in place without it; taken
+        // back when the result cannot follow.
+        const auto commit = [&] {
+            if (maskTemp && !maskTemp->Commit(why)) return false;
+            if (temp->Commit(why)) return true;
+            if (maskTemp) unlink(job.target.maskFile.c_str());
+            return false;
+        };
+        if (!batch.report.Written(job.index, commit, said)) {
             if (temp->FoundThere())
                 batch.report.Kept(job.index, job.input, job.target.path);
             else if (FolderGone(job.target.file))

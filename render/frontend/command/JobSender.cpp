@@ -16,7 +16,8 @@ rp::JobHeader JobHeaderFor(const CommandLine& line, int index, int width, int he
     header.planes = uint32_t(planes);
     header.amount = line.amount;
     header.size = line.size;
-    header.flags = (line.interactive ? rp::personAnswersFlag : 0) | (line.seed >= 0 ? rp::pickedPatternFlag : 0);
+    header.flags = (line.interactive ? rp::personAnswersFlag : 0) | (line.seed >= 0 ? rp::pickedPatternFlag : 0) |
+                   (line.mask ? rp::dropsWantedFlag : 0);
     header.pattern = line.seed >= 0 ? 0 : PatternOf(line, index);
     return header;
 }

@@ -150,9 +150,12 @@ int main(int argc, char** argv) {
                                                         std::to_string(LargestPictureBytes(rendered))};
             std::vector<std::unique_ptr<ServerLink>> servers;
             std::vector<ServerLink*> started;
-            for (int i = ServerCount(line, rendered); i > 0; --i) {
+            const int count = ServerCount(line, rendered);
+            const std::vector<int> usable = UsableProcessorList();
+            for (int i = 0; i < count; ++i) {
                 servers.push_back(std::make_unique<ServerLink>());
-                if (servers.back()->Start(places, display, arguments, problem)) started.push_back(servers.back().get());
+                if (servers.back()->Start(places, display, arguments, problem, ServerProcessors(usable, i, count)))
+                    started.push_back(servers.back().get());
             }
             Trace("server started");
             if (started.empty())

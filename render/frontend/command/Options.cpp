@@ -88,7 +88,7 @@ const std::vector<Option>& Options() {
             .Says("LIST's names each end with a NUL byte instead of a newline (as find -print0 writes them)"),
         Option::Switch("recursive", 0, &CommandLine::recursive)
             .Says("walks each folder IN for the pictures it reads (by their extensions); every result keeps "
-                  "the folders of its IN's name below DIR of --out-dir, which it needs"),
+                  "the folders of its IN's name below DIR (without --out-dir, it goes beside its IN)"),
         Option::Text("suffix", 0, "S", "what a result's name adds to its input's (no /; '' for nothing)",
                      &CommandLine::suffix)
             .Says("a result's name is NAME + S + EXT ('' keeps NAME, where the result would not replace its IN)")
@@ -128,6 +128,9 @@ const std::vector<Option>& Options() {
         Option::Number("jobs", leastJobs, mostJobs, &CommandLine::jobs)
             .Says("render on N servers at once")
             .ByDefault("from the processors, the memory and the pictures; 1 with --interactive"),
+        Option::Switch("mask", 0, &CommandLine::mask)
+            .Says("beside each result R.EXT a one-plane PNG R-mask.png of where its drops fell: 255 on every "
+                  "pixel inside a drop's circle, 0 elsewhere"),
         Option::Switch("strip", 0, &CommandLine::strip)
             .Says("results without EXIF, XMP, IPTC or text (the ICC profile stays)"),
         Option::Switch("interactive", 0, &CommandLine::interactive)

@@ -46,6 +46,10 @@ bool ServerConversation::ReadPixels(ArrivingPixels& pixels) {
     return pixels.Fill([this](void* into, size_t bytes) { return Read(into, bytes); });
 }
 
+bool ServerConversation::ReadDrops(const std::function<void(const rp::DropRecord&)>& take) {
+    return rp::ReadDrops([this](void* into, size_t bytes) { return Read(into, bytes); }, take);
+}
+
 bool ServerConversation::SendJob(const rp::JobHeader& header) {
     return rp::WriteJobHeader([this](const void* from, size_t bytes) { return Write(from, bytes); }, header);
 }

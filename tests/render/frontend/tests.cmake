@@ -28,6 +28,7 @@ foreach(name
     formats metadata refusals batch clashes folding pattern jobs interrupt concurrent options server_faults results disk streaming
     strip
     seed
+    mask
     lists
     pipes
     damage
@@ -56,6 +57,10 @@ add_executable(output_format_test ${CMAKE_CURRENT_LIST_DIR}/output_format_test.c
 target_link_libraries(output_format_test PRIVATE ombrel_render_frontend_picture gtest gtest_main)
 target_compile_definitions(output_format_test PRIVATE OMBREL_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 add_test(NAME output_format_test COMMAND output_format_test)
+# How a batch's servers share the processors.
+add_executable(server_processors_test ${CMAKE_CURRENT_LIST_DIR}/server_processors_test.cpp)
+target_link_libraries(server_processors_test PRIVATE ombrel_frontend_core gtest gtest_main)
+add_test(NAME server_processors_test COMMAND server_processors_test)
 # The metadata code on blocks written byte by byte.
 add_executable(result_metadata_test ${CMAKE_CURRENT_LIST_DIR}/result_metadata_test.cpp)
 target_link_libraries(result_metadata_test PRIVATE ombrel_frontend_core gtest gtest_main)
