@@ -73,6 +73,7 @@ Places FindPlaces() {
         server = own + "/ombrel_render_server.exe";
         wineRun = own + "/wine-run";
         places.xvfb = own + "/xvfb-private";
+        places.xvfbWatcher = own + "/xvfb-watcher";
         const std::string cache = XdgFolder("XDG_CACHE_HOME");
         prefix = (cache.empty() ? Home() + "/.cache" : cache) + "/ombrel/render-prefix";
     } else {
@@ -80,6 +81,7 @@ Places FindPlaces() {
         server = windowsBin + "/ombrel_render_server.exe";
         wineRun = source + "/scripts/wine-run";
         places.xvfb = source + "/scripts/xvfb-private";
+        places.xvfbWatcher = source + "/scripts/xvfb-watcher";
         // The render command's own prefix, never the tests' one.
         prefix = Parent(windowsBin) + "/render-prefix";
         places.sample = FromEnvironment("OMBREL_SAMPLE", source + "/samples/coffee.png");

@@ -15,7 +15,8 @@ namespace frontend {
 
 struct Places {
     bool installed = false;
-    std::string server, wineRun, xvfb;  // the render server, Wine's runner, the script starting the Xvfb
+    std::string server, wineRun;  // the render server, Wine's runner
+    std::string xvfb, xvfbWatcher;  // the scripts that start the prefix's Xvfb and the watcher that stops it
     std::string prefix;                 // the render prefix
     std::string records;  // the prefix's display record and locks: this path with each one's ending
     std::string sample;   // rendered when no input is given; empty when installed
