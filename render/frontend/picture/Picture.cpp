@@ -381,7 +381,7 @@ bool WritePicture(const ArrivingPixels& pixels, const Metadata& input, const Enc
         }
         if (input.stripped && !RemoveExifBlock(fd, format, problem)) return false;
         if (format == OutputFormat::webp && !input.stripped && !MendWebpExifHeader(fd, problem)) return false;
-        if (format == OutputFormat::tiff && !AddExifAndIptcToTiff(fd, metadata.exif, metadata.iptc, problem))
+        if (format == OutputFormat::tiff && !AddExifAndIptcToTiff(fd, metadata.exif, metadata.iptc, notes, problem))
             return false;
     } catch (const VError& e) {
         // The system's words when the file would take no more; libvips'
