@@ -4,12 +4,12 @@ namespace {
 
 // The placement depends on this exact sequence, so the platform's rand() is
 // no substitute. Per thread, so that each thread starts its own sequence.
-thread_local uint32_t dropRandomState = 1;
+thread_local uint32_t dropRandomState = dropRandomFirstState;
 
 }  // namespace
 
 int32_t DropRandom() {
-    dropRandomState = dropRandomState * 214013u + 2531011u;
+    dropRandomState = dropRandomState * dropRandomMultiplier + dropRandomIncrement;
     return static_cast<int32_t>((dropRandomState >> 16) & 0x7FFF);
 }
 

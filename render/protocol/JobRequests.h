@@ -69,22 +69,37 @@ Request ReadRequest(Read&& read) {
 
 struct Verdict {
     enum Kind {
-        keep,    // render the job
+        keep,    // render the job (at the pattern `pick` selects, for a picked job)
         drop,    // answer FAIL without rendering and wait for the next job
         broken,  // answer FAIL with `problem` and exit non-zero
     } kind = broken;
+    uint64_t pick = 0;
     std::string problem;
 };
 
-// The tag after a job's pixels.
+// The tag after the pixels of `job`: KEEP or DROP, or for a job whose
+// pattern is picked (pickedPatternFlag) PICK with its header or DROP.
 template <class Read>
-Verdict ReadVerdict(Read&& read) {
+Verdict ReadVerdict(Read&& read, const JobHeader& job) {
     Verdict verdict;
+    const bool picked = (job.flags & pickedPatternFlag) != 0;
     uint32_t tag = 0;
-    if (read(&tag, sizeof tag) != ReadResult::complete) verdict.problem = "the job broke off after its pixels";
-    else if (tag == keepTag) verdict.kind = Verdict::keep;
-    else if (tag == dropTag) verdict.kind = Verdict::drop;
-    else verdict.problem = "an unknown message arrived where KEEP or DROP was expected";
+    if (read(&tag, sizeof tag) != ReadResult::complete) {
+        verdict.problem = "the job broke off after its pixels";
+    } else if (tag == dropTag) {
+        verdict.kind = Verdict::drop;
+    } else if (tag == (picked ? pickTag : keepTag)) {
+        PickHeader header{};
+        if (picked && read(&header, sizeof header) != ReadResult::complete) {
+            verdict.problem = "the job's PICK broke off";
+        } else {
+            verdict.kind = Verdict::keep;
+            verdict.pick = header.pick;
+        }
+    } else {
+        verdict.problem = picked ? "an unknown message arrived where PICK or DROP was expected"
+                                 : "an unknown message arrived where KEEP or DROP was expected";
+    }
     return verdict;
 }
 

@@ -11,9 +11,13 @@
 // A JOB_'s pixels are followed by one more tag, KEEP or DROP: the front end
 // sends rows while it decodes them, and only at the end knows whether the
 // file held the whole picture; after DROP the server answers FAIL without
-// rendering (the front end pads the pixels it could not decode).
+// rendering (the front end pads the pixels it could not decode). A job
+// whose pattern is picked from its pixels (pickedPatternFlag) has PICK and
+// its header in place of KEEP. A DONE for a job with dropsWantedFlag is
+// followed by the drops the run drew, in DRPS messages of up to
+// dropsPerMessage drops each, the last one empty.
 //
-//   server -> front:  HELO once when ready; per job DONE or FAIL
+//   server -> front:  HELO once when ready; per job DONE (with its DRPS) or FAIL
 //   front -> server:  JOB_ per image; BYE_ (or end of file) to finish
 //
 // A FAIL answers one job and the server waits for the next; a FAIL instead
@@ -24,7 +28,7 @@
 
 namespace renderprotocol {
 
-constexpr uint32_t protocolVersion = 3;
+constexpr uint32_t protocolVersion = 4;
 
 // The largest width x height x planes the 32-bit server takes (768 MiB:
 // 201 megapixels RGBA, 268 RGB). It holds the image twice, the document and
@@ -60,9 +64,20 @@ constexpr uint32_t byeTag = Tag("BYE_");
 // After a JOB_'s pixels: render them, or answer FAIL and wait for the next job.
 constexpr uint32_t keepTag = Tag("KEEP");
 constexpr uint32_t dropTag = Tag("DROP");
+// In place of KEEP: render, at the pattern the pick selects.
+constexpr uint32_t pickTag = Tag("PICK");
+// After a DONE's pixels: drops of the run.
+constexpr uint32_t dropsTag = Tag("DRPS");
+constexpr uint32_t dropsPerMessage = 1u << 16;
 
 // JOB_ flags.
 constexpr uint32_t personAnswersFlag = 1u << 0;  // the person at the display answers the dialog
+// The pattern is not the header's but picked from the pixels: PICK, with a
+// hash of them, follows them. The server then answers the parameters
+// dialogs before any run while the pixels come in, and picks after them.
+constexpr uint32_t pickedPatternFlag = 1u << 1;
+// The DONE is followed by the drops the run drew that cover a pixel.
+constexpr uint32_t dropsWantedFlag = 1u << 2;
 
 #pragma pack(push, 1)
 
@@ -87,10 +102,28 @@ struct JobHeader {
 struct DoneHeader {
     uint32_t width, height, planes;
     int32_t amount, size;  // what the dialog held when OK was pressed
-    uint32_t reserved;     // 0
+    uint32_t pattern;      // the application whose drops the picture got, from 1
     double startMilliseconds;   // the whole Start call
     double renderMilliseconds;  // Start without the dialog
     double patternMilliseconds;  // reaching the job's pattern before that Start; 0 for the first
+};
+
+// After PICK: the pattern is the one this number selects among those the
+// server reaches within its bound (render/server/PatternRuns.h).
+struct PickHeader {
+    uint64_t pick;
+};
+
+// After DRPS: `count` DropRecords.
+struct DropsHeader {
+    uint32_t count;
+};
+
+// A drop as the run placed it: its centre's column and row in the picture
+// (0 at the top left) and its radius, 1 or more. The pixels strictly inside
+// its circle, (x - cx)^2 + (y - cy)^2 < radius^2, are those it may change.
+struct DropRecord {
+    int32_t cx, cy, radius;
 };
 
 struct FailHeader {
@@ -105,6 +138,7 @@ static_assert(sizeof(HelloHeader) == 16, "HELO header");
 static_assert(sizeof(JobHeader) == 28, "JOB_ header");
 static_assert(sizeof(DoneHeader) == 48, "DONE header");
 static_assert(sizeof(FailHeader) == 8, "FAIL header");
+static_assert(sizeof(PickHeader) == 8 && sizeof(DropsHeader) == 4 && sizeof(DropRecord) == 12, "PICK, DRPS");
 static_assert(maxImageBytes < (uint64_t{1} << 31), "rows x stride must stay below 2^31 for the plug-in");
 
 constexpr uint64_t ImageBytes(uint32_t width, uint32_t height, uint32_t planes) {

@@ -29,6 +29,16 @@ uint64_t DropsBeforePattern(uint32_t pattern, int32_t width, int32_t height, int
     return perRun * (pattern - 1) % sequencePeriod;
 }
 
+uint32_t PatternsToPickFrom(int32_t width, int32_t height, int32_t amount, int32_t size) {
+    if (!InRange(dropAmountParameter, amount) || !InRange(dropSizeParameter, size)) return 1;
+    const uint64_t perRun = static_cast<uint64_t>(DropCount(width, height, amount, size));
+    return static_cast<uint32_t>(1 + pickedDropsAtMost / perRun);
+}
+
+uint32_t PickedPattern(uint64_t pick, int32_t width, int32_t height, int32_t amount, int32_t size) {
+    return static_cast<uint32_t>(1 + pick % PatternsToPickFrom(width, height, amount, size));
+}
+
 StandInArea NextStandInArea(uint64_t& remaining) {
     uint64_t drops = remaining < standInRunDrops ? remaining : standInRunDrops;
     // What is left for later runs is none, or enough for four rows.

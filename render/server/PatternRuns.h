@@ -25,6 +25,19 @@ constexpr int32_t standInAmount = 25, standInSize = 1;
 // gives 0.
 uint64_t DropsBeforePattern(uint32_t pattern, int32_t width, int32_t height, int32_t amount, int32_t size);
 
+// A picture whose pattern is picked from its pixels (--seed) gets one of
+// the first few patterns: as many as the runs before them draw at most
+// pickedDropsAtMost drops for, so that reaching any costs a bounded time
+// whatever the picture and the pick (about 70 ns a drop under Wine). A
+// picture of more drops a run than that has the first pattern alone.
+constexpr uint64_t pickedDropsAtMost = uint64_t{1} << 20;
+// How many patterns a pick chooses among: 1 + pickedDropsAtMost / (drops a
+// run), at least 1.
+uint32_t PatternsToPickFrom(int32_t width, int32_t height, int32_t amount, int32_t size);
+// The pattern `pick` (a hash of the picture's pixels and the seed) selects
+// among them, from 1.
+uint32_t PickedPattern(uint64_t pick, int32_t width, int32_t height, int32_t amount, int32_t size);
+
 struct StandInArea {
     int32_t width = 0, height = 0;
 };

@@ -25,8 +25,9 @@ struct Arrived {
 
 class PixelArrival {
 public:
-    // Reads `bytes` into `into`, or reads past them when `into` is null.
-    PixelArrival(HANDLE in, uint8_t* into, uint64_t bytes);
+    // Reads the pixels of `job` into `into`, or reads past them when `into`
+    // is null, and then the job's verdict.
+    PixelArrival(HANDLE in, uint8_t* into, const renderprotocol::JobHeader& job);
     ~PixelArrival();  // waits for the reading
     PixelArrival(const PixelArrival&) = delete;
     PixelArrival& operator=(const PixelArrival&) = delete;

@@ -170,7 +170,7 @@ JobOutcome Apply(testhost::StandInHost& host, const Application& application, si
         h.amount = std::atoi(dialog.amount.c_str());
         h.size = std::atoi(dialog.size.c_str());
     }
-    h.reserved = 0;
+    h.pattern = 1;
     h.startMilliseconds = Milliseconds(started, ended) - pixelsAwaitedMilliseconds;
     h.renderMilliseconds = Milliseconds(requestedAt, ended);
     h.patternMilliseconds = 0;
@@ -233,30 +233,49 @@ bool RenderJob::HoldPicture(std::vector<uint8_t>&& kept) {
     return true;
 }
 
-void RenderJob::ReachPattern() {
-    if (!loadProblem_.empty() || job_.pattern <= 1) return;
+void RenderJob::Reaching(const std::function<JobOutcome()>& step) {
+    if (!loadProblem_.empty() || !reachProblem_.empty()) return;
     LARGE_INTEGER started, ended;
     QueryPerformanceCounter(&started);
     JobOutcome outcome;
     try {
-        outcome = Reach();
+        outcome = step();
     } catch (const std::bad_alloc&) {
-        outcome = Failed("there was not enough memory to reach pattern " + std::to_string(job_.pattern));
+        outcome = Failed("there was not enough memory to reach pattern " + std::to_string(pattern_));
     }
     QueryPerformanceCounter(&ended);
-    patternMilliseconds_ = Milliseconds(started, ended);
-    if (!outcome.done) reachProblem_ = outcome.message.empty() ? "pattern " + std::to_string(job_.pattern) +
-                                                                       " could not be reached"
-                                                                 : outcome.message;
+    patternMilliseconds_ += Milliseconds(started, ended);
+    if (!outcome.done)
+        reachProblem_ = outcome.message.empty() ? "pattern " + std::to_string(pattern_) + " could not be reached"
+                                                : outcome.message;
+}
+
+void RenderJob::ReachPattern() {
+    if (job_.pattern <= 1) return;
+    pattern_ = job_.pattern;
+    Reaching([this] { return TypeStandIns(); });
+    Reaching([this] { return DrawBefore(pattern_); });
+}
+
+void RenderJob::PrepareForPick() { Reaching([this] { return TypeStandIns(); }); }
+
+void RenderJob::ReachPicked(uint64_t pick) {
+    if (!standInsTyped_) return;  // the preparation failed: that is the job's outcome
+    pattern_ = PickedPattern(pick, static_cast<int32_t>(job_.width), static_cast<int32_t>(job_.height), amount_,
+                             size_);
+    Reaching([this] { return DrawBefore(pattern_); });
 }
 
 // Every run of the session uses the values of the job's own: those typed,
 // and for the others what the dialog shows after a fresh load, or what the
-// person confirms in a first dialog. Then the stand-in runs draw the drops
-// of the runs before the job's (PatternRuns.h): the first of them types the
-// stand-in values into its dialog, and the others, shown no dialog, draw
-// with them.
-JobOutcome RenderJob::Reach() {
+// person confirms in a first dialog. The first stand-in run types the
+// stand-in values into its dialog and draws nothing (its pixels are
+// withheld); the runs of DrawBefore, shown no dialog, draw with them.
+JobOutcome RenderJob::TypeStandIns() {
+    return WithPictureAside([this] { return TypeStandInsInto(); });
+}
+
+JobOutcome RenderJob::TypeStandInsInto() {
     host_.SetDocument(testhost::Document{1, 1, 1, {0}});
     const ParametersRequest asked = RequestOf(job_);
     int32_t amount = job_.amount, size = job_.size;
@@ -272,19 +291,49 @@ JobOutcome RenderJob::Reach() {
     if (!typed.done) return typed;
     if (amount == 0) amount = std::atoi(shown.shownAmount.c_str());
     if (size == 0) size = std::atoi(shown.shownSize.c_str());
+    amount_ = amount;
+    size_ = size;
+    standInsTyped_ = true;
+    return typed;
+}
 
-    uint64_t remaining = DropsBeforePattern(job_.pattern, static_cast<int32_t>(job_.width),
-                                            static_cast<int32_t>(job_.height), amount, size);
+// A picture already held (a picked pattern's, its pixels perhaps still
+// coming into its memory) waits aside while the stand-in runs have the
+// document, and is the document again after them: its memory stays where
+// it is.
+JobOutcome RenderJob::WithPictureAside(const std::function<JobOutcome()>& runs) {
+    testhost::Document held = std::move(host_.GetDocument());
+    struct HeldBack {
+        testhost::StandInHost& host;
+        testhost::Document& held;
+        ~HeldBack() {
+            if (held.pixels.empty()) return;
+            host.SetDocument(std::move(held));
+            host.AttachWideBlock(true);
+        }
+    } putBack{host_, held};
+    return runs();
+}
+
+// The stand-in runs that draw the drops of the runs before `pattern`'s
+// (PatternRuns.h).
+JobOutcome RenderJob::DrawBefore(uint32_t pattern) {
+    return WithPictureAside([this, pattern] { return DrawBeforeInto(pattern); });
+}
+
+JobOutcome RenderJob::DrawBeforeInto(uint32_t pattern) {
+    uint64_t remaining = DropsBeforePattern(pattern, static_cast<int32_t>(job_.width),
+                                            static_cast<int32_t>(job_.height), amount_, size_);
     while (remaining > 0) {
+        const uint64_t before = remaining;
         const StandInArea area = NextStandInArea(remaining);
         const size_t bytes = static_cast<size_t>(area.width) * static_cast<size_t>(area.height);
         host_.SetDocument(testhost::Document{area.width, area.height, 1, std::vector<uint8_t>(bytes)});
         host_.AttachWideBlock(true);
         const JobOutcome drawn = Apply(host_, Application{{}, false, true}, bytes);
         if (!drawn.done) return drawn;
+        drawnBefore_ += before - remaining;
     }
-    amount_ = amount;
-    size_ = size;
     JobOutcome reached;
     reached.done = true;
     return reached;
@@ -298,13 +347,14 @@ JobOutcome RenderJob::Render(const std::function<bool()>& pixelsReady) {
     } else if (!reachProblem_.empty()) {
         outcome = Failed(reachProblem_);
     } else {
-        // Past the first pattern the dialog shows the stand-in values: the
-        // session's own are typed in, as the person would find them.
-        const ParametersRequest request = job_.pattern <= 1
-                                              ? RequestOf(job_)
-                                              : ParametersRequest{std::to_string(amount_), std::to_string(size_), false};
+        // Once the stand-in values are in the dialog, the session's own are
+        // typed in, as the person would find them.
+        const ParametersRequest request = standInsTyped_
+                                              ? ParametersRequest{std::to_string(amount_), std::to_string(size_), false}
+                                              : RequestOf(job_);
         try {
             outcome = Apply(host_, Application{request, true, true}, Bytes());
+            outcome.header.pattern = pattern_;
             outcome.header.patternMilliseconds = patternMilliseconds_;
         } catch (const std::bad_alloc&) {
             outcome = Failed("there was not enough memory to render the picture");
@@ -313,6 +363,12 @@ JobOutcome RenderJob::Render(const std::function<bool()>& pixelsReady) {
     pixelsReady_ = nullptr;
     host_.Unload();
     return outcome;
+}
+
+bool RenderJob::ForEachCoveringDrop(const JobOutcome& rendered, const DropsTaker& take) const {
+    const renderprotocol::DoneHeader& done = rendered.header;
+    return render::ForEachCoveringDrop(drawnBefore_, static_cast<int32_t>(done.width),
+                                       static_cast<int32_t>(done.height), done.amount, done.size, take);
 }
 
 bool WarmUpProcess(std::string* problem, bool render) {

@@ -18,6 +18,7 @@
 
 #include "testhost/StandInHost.h"
 #include "render/protocol/RenderProtocol.h"
+#include "render/server/RunDrops.h"
 
 namespace render {
 
@@ -43,6 +44,15 @@ public:
     // random sequence to where the job's pattern starts, made before the
     // picture's memory is taken. A failure among them is the job's outcome.
     void ReachPattern();
+    // For a job whose pattern is picked once its pixels are in
+    // (pickedPatternFlag): the dialogs that come before any run (the
+    // person's, then the stand-in values typed), made while the pixels
+    // arrive, so that after them only the runs are left to make...
+    void PrepareForPick();
+    // ...once the pick is known: the pattern it selects, reached.
+    void ReachPicked(uint64_t pick);
+    // The pattern the job's run draws, from 1.
+    uint32_t Pattern() const { return pattern_; }
     // Takes the picture's memory in the stand-in host's document; false when
     // there is not enough. `kept`, a block an earlier job gave back, is the
     // memory when it is the picture's size (its pages are then in place
@@ -59,17 +69,30 @@ public:
     // request for the pixels first waits for `pixelsReady`, and is refused
     // when it says they did not come whole.
     JobOutcome Render(const std::function<bool()>& pixelsReady = [] { return true; });
+    // After a done Render: the drops its run drew that cover a pixel
+    // (RunDrops.h), from the drops drawn before it in this load.
+    bool ForEachCoveringDrop(const JobOutcome& rendered, const DropsTaker& take) const;
     // Why the plug-in did not load; empty when it did.
     const std::string& LoadProblem() const { return loadProblem_; }
 
 private:
-    JobOutcome Reach();
+    JobOutcome TypeStandIns();
+    JobOutcome TypeStandInsInto();
+    JobOutcome DrawBefore(uint32_t pattern);
+    JobOutcome DrawBeforeInto(uint32_t pattern);
+    JobOutcome WithPictureAside(const std::function<JobOutcome()>& runs);
+    // Times `step`, adding to what reaching the pattern took, and keeps its
+    // failure as the job's.
+    void Reaching(const std::function<JobOutcome()>& step);
 
     renderprotocol::JobHeader job_;
     testhost::StandInHost host_;
     std::string loadProblem_;  // empty when the plug-in loaded
-    std::string reachProblem_;       // why ReachPattern failed; empty when it did not
-    int32_t amount_ = 0, size_ = 0;  // what ReachPattern found every run uses; 0 for the first pattern
+    std::string reachProblem_;       // why reaching the pattern failed; empty when it did not
+    bool standInsTyped_ = false;     // the dialog holds the stand-in values: the job's own are typed in
+    int32_t amount_ = 0, size_ = 0;  // what every run of the session uses, once the stand-ins are typed
+    uint32_t pattern_ = 1;
+    uint64_t drawnBefore_ = 0;  // drops the plug-in drew in this load before the job's run
     double patternMilliseconds_ = 0;
     const std::function<bool()>* pixelsReady_ = nullptr;  // during Render
 };

@@ -94,15 +94,22 @@ int Serve(Channel& channel, bool smallPictures) {
         const rp::JobHeader& job = request.header;
         render::TraceJob(jobNumber);
         render::RenderJob renderJob(job);
-        renderJob.ReachPattern();
+        const bool picked = (job.flags & rp::pickedPatternFlag) != 0;
+        if (!picked) renderJob.ReachPattern();
         const bool held = renderJob.HoldPicture(std::move(kept));
         // The pixels arrive on a thread of their own while the plug-in's
-        // dialog is answered; its request for them waits for the rest.
-        render::PixelArrival arrival(channel.in, held ? renderJob.Pixels() : nullptr, renderJob.Bytes());
-        // A person is shown the dialog only for a picture that came whole.
+        // dialogs are answered; its request for them waits for the rest.
+        render::PixelArrival arrival(channel.in, held ? renderJob.Pixels() : nullptr, job);
+        // A person is shown the dialog only for a picture that came whole;
+        // a picked pattern is known only once its pixels are in.
         if (job.flags & rp::personAnswersFlag) arrival.Wait();
+        if (picked) {
+            renderJob.PrepareForPick();
+            if (arrival.Wait().Usable()) renderJob.ReachPicked(arrival.Wait().verdict.pick);
+        }
         render::JobOutcome outcome;
-        if (held) outcome = renderJob.Render([&arrival] { return arrival.Wait().Usable(); });
+        if (held && (!picked || arrival.Wait().Usable()))
+            outcome = renderJob.Render([&arrival] { return arrival.Wait().Usable(); });
         const render::Arrived& arrived = arrival.Wait();
         if (arrived.pixels != render::ReadResult::complete) {
             channel.SendFail(0, "the job's pixels broke off");
@@ -126,6 +133,13 @@ int Serve(Channel& channel, bool smallPictures) {
         const bool sent = outcome.done ? channel.Send(rp::doneTag, outcome.header, renderJob.Pixels(), renderJob.Bytes())
                                        : channel.SendFail(outcome.resultCode, outcome.message);
         if (!sent) return 1;  // the front end is gone
+        if (outcome.done && (job.flags & rp::dropsWantedFlag) != 0) {
+            const auto sendDrops = [&channel](const rp::DropRecord* drops, size_t count) {
+                const rp::DropsHeader header{static_cast<uint32_t>(count)};
+                return channel.Send(rp::dropsTag, header, drops, count * sizeof *drops);
+            };
+            if (!renderJob.ForEachCoveringDrop(outcome, sendDrops) || !sendDrops(nullptr, 0)) return 1;
+        }
         kept = renderJob.GiveBackPicture();
     }
 }

@@ -53,6 +53,28 @@ TEST(ScatterDrops, TakesThreeDrawsPerDropAndRadiusZeroChangesNothing) {
     EXPECT_EQ(b.output, before);
 }
 
+// A host that knows how many draws a plug-in's sequence has taken reaches
+// its state without taking them: the same state as drawing them one by one,
+// at either end of the sequence and across its wrap (it repeats after
+// 2^32 draws, so 2^32 + k draws lead where k do).
+TEST(DropRandom, TheStateAfterManyDrawsIsTheStateDrawingThemLeaves) {
+    struct Case {
+        uint32_t state;
+        uint64_t draws;
+    };
+    const Case cases[] = {{1, 0}, {1, 1}, {1, 2}, {1, 3}, {1, 36003}, {77, 1000003}, {0xFFFFFFFFu, 65537},
+                          {0, 12345}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.state) + " after " + std::to_string(c.draws));
+        SetDropRandomState(c.state);
+        for (uint64_t i = 0; i < c.draws; ++i) DropRandom();
+        EXPECT_EQ(DropRandomStateAfter(c.state, c.draws), DropRandomState());
+        EXPECT_EQ(DropRandomStateAfter(c.state, c.draws + (uint64_t{1} << 32)), DropRandomState());
+    }
+    EXPECT_EQ(DropRandomStateAfter(dropRandomFirstState, 1), dropRandomMultiplier + dropRandomIncrement);
+    static_assert(DropRandomStateAfter(5, uint64_t{1} << 32) == 5, "the sequence repeats after 2^32 draws");
+}
+
 TEST(ScatterDrops, DropSizeZeroDrawsNothingAndTakesNoDraw) {
     GuardedBuffers b(30, 30, 1, 30, 8);
     const std::vector<uint8_t> output = b.output, working = b.working;

@@ -94,6 +94,10 @@ as_user() {
     bash -c 'cd && exec "$@"' bash "$@"
 }
 
+# The checkout's files by name (its build trees aside): a render would add
+# some, and someone editing the checkout meanwhile adds none.
+checkout_files() { find "$source" \( -path "$source/.git" -o -path "$source/build*" \) -prune -o -print | LC_ALL=C sort; }
+checkout_files >"$work/checkout-before"
 touch "$work/before"
 sleep 1
 for k in 1 2; do
@@ -128,7 +132,7 @@ as_user 1 ombrel >/dev/null 2>"$work/err-none"
 
 # Nothing written under /usr, /etc or the checkout (its build trees aside).
 written=$( (find /usr /etc -xdev -newer "$work/before" -print
-  find "$source" \( -path "$source/.git" -o -path "$source/build*" \) -prune -o -newer "$work/before" -print) 2>/dev/null | head -5)
+  checkout_files | LC_ALL=C comm -13 "$work/checkout-before" -) 2>/dev/null | head -5)
 [ -z "$written" ] || fail "the renders wrote $written"
 
 # The purge leaves none of the package's files.

@@ -1,6 +1,7 @@
 #include "render/frontend/command/Batch.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
@@ -14,9 +15,11 @@
 #include <thread>
 
 #include "render/frontend/picture/ArrivingPixels.h"
+#include "render/frontend/picture/DropMask.h"
 #include "render/frontend/command/InOrder.h"
 #include "render/frontend/command/JobSender.h"
 #include "render/frontend/command/Paths.h"
+#include "render/frontend/command/PatternPick.h"
 #include "render/frontend/picture/LibraryTurns.h"
 #include "render/frontend/picture/ResultMetadata.h"
 #include "render/frontend/command/ServerMessages.h"
@@ -246,6 +249,7 @@ void SendAll(Shared& shared, ServerLink& link, Greeting& greeting, SentQueue& qu
         Trace("decoding", job.index);
         JobSender sender(link, greeted, spare);
         std::string decodeProblem;
+        std::unique_ptr<PatternPick> pick;  // with --seed
         PixelsTo to;
         to.begin = [&](int width, int height, int planes) {
             // The limit was checked from the header before anything started;
@@ -261,17 +265,23 @@ void SendAll(Shared& shared, ServerLink& link, Greeting& greeting, SentQueue& qu
             header.planes = uint32_t(planes);
             header.amount = line.amount;
             header.size = line.size;
-            header.flags = line.interactive ? rp::personAnswersFlag : 0;
-            header.pattern = PatternOf(line, job.index);
+            header.flags = (line.interactive ? rp::personAnswersFlag : 0) |
+                           (line.seed >= 0 ? rp::pickedPatternFlag : 0) | (line.mask ? rp::dropsWantedFlag : 0);
+            header.pattern = line.seed >= 0 ? 0 : PatternOf(line, job.index);
+            if (line.seed >= 0) pick = std::make_unique<PatternPick>(uint64_t(line.seed), header.width, header.height,
+                                                                     header.planes);
             sender.Begin(header);
             return true;
         };
-        to.rows = [&sender](const uint8_t* rows, size_t bytes) { return sender.Rows(rows, bytes); };
+        to.rows = [&sender, &pick](const uint8_t* rows, size_t bytes) {
+            if (pick) pick->Add(rows, bytes);
+            return sender.Rows(rows, bytes);
+        };
         const bool decoded = DecodePicture(job.file, to, sent.metadata, sent.notes, decodeProblem) &&
                              decodeProblem.empty();
         if (line.strip) sent.metadata = StrippedMetadata(sent.metadata);
         Trace("decoded", job.index);
-        sent.sent = sender.End(decoded);
+        sent.sent = sender.End(decoded, pick ? pick->Pick() : 0);
         sent.withdrawn = sent.sent && !sender.Kept();
         sent.problem = decodeProblem.empty() ? sender.Problem() : decodeProblem;
         linkUp = sender.LinkUp();
@@ -334,11 +344,19 @@ bool Receive(const Sent& sent, ServerLink& link, Shared& shared, ArrivingPixels&
         linkUp = false;
         return failed("no memory for the result (" + Megabytes(pixels.Bytes()) + ")");
     }
-    // One thread reads the result from the pipe while this one encodes the
-    // rows that are in; both end before the result is renamed into place.
+    DropMask mask;
+    if (line.mask && !mask.Allocate(done.width, done.height)) {
+        linkUp = false;
+        return failed("no memory for the mask (" + Megabytes(uint64_t{done.width} * done.height) + ")");
+    }
+    // One thread reads the result from the pipe, and then its drops for the
+    // mask, while this one encodes the rows that are in; both end before the
+    // result is renamed into place.
     bool received = false;
     std::thread reader([&] {
-        received = pixels.Fill([&link](void* into, size_t bytes) { return link.Read(into, bytes); });
+        const ReadBytes read = [&link](void* into, size_t bytes) { return link.Read(into, bytes); };
+        received = pixels.Fill(read) &&
+                   (!line.mask || ReadDrops(read, [&mask](const rp::DropRecord& drop) { mask.Cover(drop); }));
         if (received) Trace("result received", job.index);
     });
     std::string problem, notes;
@@ -382,7 +400,16 @@ bool Receive(const Sent& sent, ServerLink& link, Shared& shared, ArrivingPixels&
         if (FolderGone(job.target.file)) shared.EndForGoneFolder(job);
         return failed("cannot write " + ShownName(job.target.path) + ": " + problem);
     }
-    if (!encoded) return failed("cannot write " + ShownName(job.target.path) + ": " + problem);
+    std::shared_ptr<TempFile> maskTemp;
+    if (line.mask) {
+        maskTemp = std::make_shared<TempFile>(job.target.maskFile, problem);
+        if (!maskTemp->Opened() || !mask.Write(maskTemp->Descriptor(), problem)) {
+            shared.Release(sent.position);
+            maskTemp.reset();
+            temp.reset();
+            return failed("cannot write " + ShownName(job.target.maskPath) + ": " + problem);
+        }
+    }
     WrittenPicture written;
     written.input = job.input;
     written.output = job.target.path;
@@ -391,7 +418,8 @@ bool Receive(const Sent& sent, ServerLink& link, Shared& shared, ArrivingPixels&
     written.planes = done.planes;
     written.amount = done.amount;
     written.size = done.size;
-    written.pattern = PatternOf(line, job.index);
+    written.pattern = done.pattern;
+    written.patternPicked = line.seed >= 0;
     written.patternMilliseconds = done.patternMilliseconds;
     written.startMilliseconds = done.startMilliseconds;
     written.renderMilliseconds = done.renderMilliseconds;
@@ -400,7 +428,7 @@ bool Receive(const Sent& sent, ServerLink& link, Shared& shared, ArrivingPixels&
     // Put in place with its line, in its turn.
     Trace("result ready", job.index);
     const size_t position = sent.position;
-    shared.order.Say(position, [&shared, &job, temp, said, position] {
+    shared.order.Say(position, [&shared, &job, temp, maskTemp, said, position] {
         shared.Release(position);
         if (shared.ended) return;
         // Its room given to a result before it, it takes room again as with
@@ -411,7 +439,15 @@ bool Receive(const Sent& sent, ServerLink& link, Shared& shared, ArrivingPixels&
             shared.MakeRoomAfter(position);
         }
         std::string why;
-        if (!shared.report.Written(job.index, [&] { return temp->Commit(why); }, said)) {
+        // The mask first, so that no result is in place without it; taken
+        // back when the result cannot follow.
+        const auto commit = [&] {
+            if (maskTemp && !maskTemp->Commit(why)) return false;
+            if (temp->Commit(why)) return true;
+            if (maskTemp) unlink(job.target.maskFile.c_str());
+            return false;
+        };
+        if (!shared.report.Written(job.index, commit, said)) {
             if (temp->FoundThere())
                 shared.report.Kept(job.index, job.input, job.target.path);
             else if (FolderGone(job.target.file))

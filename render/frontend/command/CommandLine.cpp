@@ -84,6 +84,10 @@ bool ParseCommandLine(int argc, char** argv, CommandLine& line, std::string& pro
         problem = "--interactive leaves the amount and size to the dialog; give no --amount or --size with it";
         return false;
     }
+    if (line.seed >= 0 && line.patternGiven) {
+        problem = "--seed picks each picture's pattern; give no --pattern with it";
+        return false;
+    }
     if (line.interactive && line.jobs > 1) {
         problem = "--interactive shows one picture's dialog at a time; give no --jobs above 1 with it";
         return false;

@@ -28,6 +28,9 @@ struct CommandLine {
     bool lossless = false;            // --lossless: WebP results lossless
     uint32_t pattern = 1;             // the filter's application in one load whose drops each picture gets
     bool patternEach = false;         // picture k of the inputs gets pattern k instead
+    bool patternGiven = false;        // --pattern was given
+    int seed = -1;                    // --seed: each picture's pattern picked from its pixels and this; -1: none
+    bool mask = false;                // --mask: beside each result a picture of where its drops fell
     int jobs = 0;                     // --jobs: servers at once; 0: as ServerCount.h chooses
     bool strip = false;               // --strip: results carry only the colour profile of the input's metadata
     bool interactive = false, about = false;

@@ -44,10 +44,11 @@ bool JobSender::Rows(const uint8_t* data, size_t bytes) {
     return true;
 }
 
-bool JobSender::End(bool whole) {
+bool JobSender::End(bool whole, uint64_t pick) {
     {
         std::lock_guard<std::mutex> hold(lock_);
         ended_ = true;
+        pick_ = pick;
         whole_ = whole && queued_ == bytes_;
         if (whole && !whole_ && problem_.empty()) problem_ = "decoded to an unexpected size";
         changed_.notify_all();
@@ -89,9 +90,11 @@ void JobSender::Write() {
     if (!link_.Write(&tag, sizeof tag) || !link_.Write(&header_, sizeof header_) || !WriteRows(sent))
         return Stop(link_.WhyStopped(), true);
     bool whole;
+    uint64_t pick;
     {
         std::lock_guard<std::mutex> hold(lock_);
         whole = whole_;
+        pick = pick_;
     }
     // The server reads every byte the header promised before the verdict.
     const std::vector<uint8_t> zeros(std::min<uint64_t>(bytes_ - sent, uint64_t{1} << 20));
@@ -100,8 +103,11 @@ void JobSender::Write() {
         if (!link_.Write(zeros.data(), part)) return Stop(link_.WhyStopped(), true);
         sent += part;
     }
-    const uint32_t verdict = whole ? rp::keepTag : rp::dropTag;
-    if (!link_.Write(&verdict, sizeof verdict)) return Stop(link_.WhyStopped(), true);
+    const bool picked = (header_.flags & rp::pickedPatternFlag) != 0;
+    const uint32_t verdict = !whole ? rp::dropTag : picked ? rp::pickTag : rp::keepTag;
+    const rp::PickHeader picking{pick};
+    if (!link_.Write(&verdict, sizeof verdict) || (whole && picked && !link_.Write(&picking, sizeof picking)))
+        return Stop(link_.WhyStopped(), true);
     answered_ = true;
     kept_ = whole;
 }

@@ -35,9 +35,10 @@ public:
     // Queues decoded rows, packed, in order; false once the job cannot go
     // on (Problem() says why).
     bool Rows(const uint8_t* data, size_t bytes);
-    // Ends the job: KEEP when `whole` and every byte came, else DROP. True
-    // when the server has the job and answers it.
-    bool End(bool whole);
+    // Ends the job: KEEP (or PICK with `pick`, for a job whose pattern is
+    // picked) when `whole` and every byte came, else DROP. True when the
+    // server has the job and answers it.
+    bool End(bool whole, uint64_t pick = 0);
 
     const std::string& Problem() const { return problem_; }  // after End or a false return
     bool Kept() const { return kept_; }                       // after End: KEEP went
@@ -65,6 +66,7 @@ private:
     std::condition_variable changed_;
     std::deque<Strip> strips_;
     bool ended_ = false, whole_ = false, stopped_ = false;
+    uint64_t pick_ = 0;
     bool answered_ = false, kept_ = false, linkUp_ = true;
     std::string problem_;
 };

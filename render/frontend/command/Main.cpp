@@ -150,9 +150,12 @@ int main(int argc, char** argv) {
                                                         std::to_string(LargestPictureBytes(rendered))};
             std::vector<std::unique_ptr<ServerLink>> links;
             std::vector<ServerLink*> lanes;
-            for (int i = ServerCount(line, rendered); i > 0; --i) {
+            const int servers = ServerCount(line, rendered);
+            const std::vector<int> usable = UsableProcessorList();
+            for (int i = 0; i < servers; ++i) {
                 links.push_back(std::make_unique<ServerLink>());
-                if (links.back()->Start(places, display, arguments, problem)) lanes.push_back(links.back().get());
+                if (links.back()->Start(places, display, arguments, problem, ServerProcessors(usable, i, servers)))
+                    lanes.push_back(links.back().get());
             }
             Trace("server started");
             if (lanes.empty())

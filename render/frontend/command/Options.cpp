@@ -15,6 +15,8 @@ constexpr int leastQuality = 1, mostQuality = 100;
 // The patterns: the command reaches any in a time bounded by the plug-in's
 // random sequence, which repeats; the largest keeps the number short.
 constexpr int leastPattern = 1, mostPattern = 1000000000;
+// Seeds: any whole number the table's numbers hold.
+constexpr int leastSeed = 0, mostSeed = 2147483647;
 // Servers at once.
 constexpr int leastJobs = 1, mostJobs = 64;
 
@@ -23,8 +25,11 @@ bool WholeNumberIn(const std::string& text, int least, int most, int& value) {
     if (text.empty() || text.size() > std::to_string(most).size()) return false;
     for (char c : text)
         if (c < '0' || c > '9') return false;
-    value = std::stoi(text);
-    return value >= least && value <= most;
+    // As many digits as `most` may still be past what an int holds.
+    const long long number = std::stoll(text);
+    if (number < least || number > most) return false;
+    value = static_cast<int>(number);
+    return true;
 }
 
 // A drop value: its range is the plug-in's own (the dialog accepts 0 as
@@ -40,6 +45,7 @@ bool TakePattern(const Option& option, const std::string& value, CommandLine& li
     if (value != "each" && !WholeNumberIn(value, option.least, option.most, pattern)) return false;
     line.patternEach = value == "each";
     line.pattern = static_cast<uint32_t>(pattern);
+    line.patternGiven = true;
     return true;
 }
 
@@ -84,7 +90,7 @@ const std::vector<Option>& Options() {
             .Says("LIST's names each end with a NUL byte instead of a newline (as find -print0 writes them)"),
         Option::Switch("recursive", 0, &CommandLine::recursive)
             .Says("walks each folder IN for the pictures it reads (by their extensions); every result keeps "
-                  "the folders of its IN's name below DIR of --out-dir, which it needs"),
+                  "the folders of its IN's name below DIR (without --out-dir, it goes beside its IN)"),
         Option::Text("suffix", 0, "S", "what a result's name adds to its input's (no /; '' for nothing)",
                      &CommandLine::suffix)
             .Says("a result's name is NAME + S + EXT ('' keeps NAME, where the result would not replace its IN)")
@@ -112,12 +118,21 @@ const std::vector<Option>& Options() {
             .Placeholder("K")
             .Words({"each"})
             .Says("the drops of the filter's K-th application in one session of the editor, on this "
-                  "picture with these values (each: the k-th IN gets pattern k)")
+                  "picture with these values (each: the k-th IN gets pattern k); reaching it costs a dialog "
+                  "and about 70 ns a drop of the K - 1 runs before it: 0.8 ms a run for 12 MP at 40 and 20")
             .ByDefault(std::to_string(leastPattern) + ", the first")
             .Takes(TakePattern),
+        Option::Number("seed", leastSeed, mostSeed, &CommandLine::seed)
+            .Placeholder("S")
+            .Says("each picture gets drops of its own, picked from its pixels and S alone among the "
+                  "first patterns: the same in any batch, order or split, another S another set; it costs a "
+                  "dialog and at most 2^20 drops of earlier runs to reach, some 75 ms"),
         Option::Number("jobs", leastJobs, mostJobs, &CommandLine::jobs)
             .Says("render on N servers at once")
             .ByDefault("from the processors, the memory and the pictures; 1 with --interactive"),
+        Option::Switch("mask", 0, &CommandLine::mask)
+            .Says("beside each result R.EXT a one-plane PNG R-mask.png of where its drops fell: 255 on every "
+                  "pixel inside a drop's circle, 0 elsewhere"),
         Option::Switch("strip", 0, &CommandLine::strip)
             .Says("results without EXIF, XMP, IPTC or text (the ICC profile stays)"),
         Option::Switch("interactive", 0, &CommandLine::interactive)

@@ -16,17 +16,15 @@ namespace {
 // the plug-in (most of it shared with the other servers), and the front
 // end's share of libvips.
 constexpr uint64_t laneFixedBytes = uint64_t{32} << 20;
-// A lane holds a picture's pixels at most four times over (the server's
-// two, the front end's one, the codecs' buffers).
-constexpr uint64_t picturesPerLane = 4;
+// A lane holds a picture's pixels at most five times over: the server's
+// two, the front end's result and the strips of the next picture (both
+// kept from one picture to the next, as fresh blocks cost a page fault
+// per page), the codecs' buffers.
+constexpr uint64_t picturesPerLane = 5;
 // The default stops here, where more servers measured no faster.
 constexpr int mostServersByDefault = 8;
 
-int UsableProcessors() {
-    cpu_set_t set;
-    if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
-    return CPU_COUNT(&set);
-}
+int UsableProcessors() { return std::max<int>(1, int(UsableProcessorList().size())); }
 
 // MemAvailable, or 0 when the kernel does not say.
 uint64_t AvailableBytes() {
@@ -40,6 +38,26 @@ uint64_t AvailableBytes() {
 }
 
 }  // namespace
+
+std::vector<int> UsableProcessorList() {
+    std::vector<int> usable;
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) != 0) return usable;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &set)) usable.push_back(cpu);
+    return usable;
+}
+
+std::vector<int> ServerProcessors(const std::vector<int>& usable, int server, int servers) {
+    const int n = int(usable.size());
+    if (servers <= 2 || n == 0) return usable;
+    const int share = (n + servers - 1) / servers;
+    const int width = std::min(n, 2 * share);
+    const int first = int(int64_t(server) * n / servers);
+    std::vector<int> window;
+    for (int k = 0; k < width; ++k) window.push_back(usable[size_t((first + k) % n)]);
+    return window;
+}
 
 uint64_t LaneBytes(uint64_t pixelBytes) { return laneFixedBytes + picturesPerLane * pixelBytes; }
 

@@ -14,12 +14,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <set>
 #include <vector>
 
 #include "render/frontend/command/ExistingResult.h"
 #include "render/frontend/command/Paths.h"
+#include "render/frontend/report/ShownName.h"
 
 namespace frontend {
 
@@ -35,6 +37,12 @@ std::mutex registryLock;
 std::set<std::string>& Registry() {
     static auto& paths = *new std::set<std::string>;
     return paths;
+}
+// The files this command put in place, by device and inode, with the name
+// each was put in place as: no result replaces another (Commit).
+std::map<std::pair<dev_t, ino_t>, std::string>& Placed() {
+    static auto& files = *new std::map<std::pair<dev_t, ino_t>, std::string>;
+    return files;
 }
 std::set<std::string>& FolderRegistry() {
     static auto& paths = *new std::set<std::string>;
@@ -281,10 +289,24 @@ bool TempFile::Commit(std::string& problem) {
         return false;
     }
     std::lock_guard<std::mutex> hold(registryLock);
+    // A name the plan took for another than an earlier result's, which the
+    // file system takes for the same (by a rule no check foresaw): that
+    // result stays, and this one fails.
+    struct stat there;
+    if (stat(target_.c_str(), &there) == 0) {
+        const auto earlier = Placed().find({there.st_dev, there.st_ino});
+        if (earlier != Placed().end()) {
+            problem = "the file system there takes it for " + ShownName(earlier->second) +
+                      ", which this command wrote";
+            return false;
+        }
+    }
     if (!Place(path_, target_, placing_ == Placing::keepExisting, problem)) {
         foundThere_ = errno == EEXIST;
         return false;
     }
+    struct stat placed;
+    if (fstat(lock_, &placed) == 0) Placed()[{placed.st_dev, placed.st_ino}] = target_;
     Registry().erase(path_);
     ForgetForFault(faultSlot_);
     faultSlot_ = -1;

@@ -37,7 +37,9 @@ public:
     void Evict();
     bool Evicted() const { return evicted_; }
     // Closes the file and renames it onto the target, or sends it to
-    // standard output (`problem` as above).
+    // standard output (`problem` as above). Never onto a file a Commit of
+    // this command put in place, by its device and inode: a name the file
+    // system takes for an earlier result's fails.
     bool Commit(std::string& problem);
     // After a Commit that failed: because, with Placing::keepExisting,
     // another file had taken the target's place meanwhile.

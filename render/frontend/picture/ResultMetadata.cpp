@@ -168,10 +168,11 @@ Metadata MetadataForResult(const Metadata& input, const VImage& result, OutputFo
 }
 
 Metadata StrippedMetadata(const Metadata& input) {
-    Metadata kept;
-    kept.icc = input.icc;
-    kept.xres = input.xres;
-    kept.yres = input.yres;
+    Metadata kept = input;
+    kept.exif.clear();
+    kept.xmp.clear();
+    kept.iptc.clear();
+    kept.pngText.clear();
     kept.stripped = true;
     return kept;
 }

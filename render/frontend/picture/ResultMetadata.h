@@ -20,10 +20,11 @@ namespace frontend {
 Metadata MetadataForResult(const Metadata& input, const vips::VImage& result, OutputFormat format,
                            std::string& notes);
 
-// What --strip leaves of `input`'s metadata: the colour profile, without
-// which the colours would change, and the resolution. Nothing that tells of
-// the camera, the place, the people or the picture in words (EXIF, XMP,
-// IPTC, text) stays, nor anything a later kind of metadata adds.
+// What --strip leaves of `input`'s metadata: nothing that tells of the
+// camera, the place, the people or the picture in words (EXIF, XMP, IPTC,
+// text); the colour profile, without which the colours would change, the
+// resolution and how the input was stored stay. A kind of metadata added
+// to Metadata is to be cleared here when it tells such things.
 Metadata StrippedMetadata(const Metadata& input);
 
 }  // namespace frontend

@@ -23,7 +23,7 @@ std::string PictureLine(const WrittenPicture& picture, bool verbose) {
                        std::to_string(picture.width) + " x " + std::to_string(picture.height);
     if (verbose) line += ", " + std::to_string(picture.planes) + " plane" + (picture.planes == 1 ? "" : "s");
     line += "; amount " + std::to_string(picture.amount) + ", size " + std::to_string(picture.size);
-    if (picture.pattern > 1) {
+    if (picture.pattern > 1 || picture.patternPicked) {
         line += ", pattern " + std::to_string(picture.pattern);
         if (verbose) line += " (reached in " + Milliseconds(picture.patternMilliseconds) + ")";
     }

@@ -18,6 +18,7 @@ struct WrittenPicture {
     uint32_t width = 0, height = 0, planes = 0;
     int32_t amount = 0, size = 0;  // what the dialog held
     uint32_t pattern = 1;          // the filter's application whose drops it got
+    bool patternPicked = false;    // by --seed: said even when it is the first
     double patternMilliseconds = 0, startMilliseconds = 0, renderMilliseconds = 0;
     std::string notes;  // AddNote's
 };

@@ -1,6 +1,7 @@
 #include "render/frontend/wine/Processes.h"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -63,9 +64,16 @@ pid_t Spawn(const SpawnRequest& request, std::string& problem) {
         return -1;
     }
 
+    cpu_set_t processors;
+    CPU_ZERO(&processors);
+    for (const int cpu : request.processors)
+        if (cpu >= 0 && cpu < CPU_SETSIZE) CPU_SET(cpu, &processors);
+
     const pid_t pid = fork();
     if (pid == 0) {
         setpgid(0, 0);
+        // Before exec, so every thread the child ever starts inherits them.
+        if (CPU_COUNT(&processors) > 0) sched_setaffinity(0, sizeof processors, &processors);
         if (request.endsWithCommand) {
             prctl(PR_SET_PDEATHSIG, SIGKILL);
             if (getppid() != parent) _exit(127);

@@ -16,6 +16,7 @@ struct SpawnRequest {
     std::vector<std::string> env;   // the whole environment
     int in = -1, out = -1, err = -1;  // -1: /dev/null
     int passedFd = -1;                // handed over as descriptor 3
+    std::vector<int> processors;      // the child's processors; empty: this process' own
     // Killed when the command dies; Linux tells the child when the thread
     // that spawned it ends, so such a child is spawned by the main thread.
     bool endsWithCommand = true;

@@ -36,7 +36,7 @@ std::string LastLine(std::string text) {
 }  // namespace
 
 bool ServerLink::Start(const Places& places, const std::string& display, const std::vector<std::string>& arguments,
-                       std::string& problem) {
+                       std::string& problem, const std::vector<int>& processors) {
     int in[2], out[2], err[2];
     if (pipe2(in, O_CLOEXEC) || pipe2(out, O_CLOEXEC) || pipe2(err, O_CLOEXEC)) {
         problem = std::string("cannot make pipes: ") + std::strerror(errno);
@@ -53,6 +53,7 @@ bool ServerLink::Start(const Places& places, const std::string& display, const s
     request.in = in[0];
     request.out = out[1];
     request.err = err[1];
+    request.processors = processors;
     pid_ = Spawn(request, problem);
     close(in[0]);
     close(out[1]);

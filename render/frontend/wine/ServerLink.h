@@ -22,9 +22,10 @@ public:
     ServerLink(const ServerLink&) = delete;
     ServerLink& operator=(const ServerLink&) = delete;
 
-    // Starts the server (with `arguments`, e.g. "--about") on `display`.
+    // Starts the server (with `arguments`, e.g. "--about") on `display`,
+    // on `processors` (none: this command's).
     bool Start(const Places& places, const std::string& display, const std::vector<std::string>& arguments,
-               std::string& problem);
+               std::string& problem, const std::vector<int>& processors = {});
 
     // Moves exactly `bytes`; false once the server has stopped or closed its end.
     bool Read(void* into, size_t bytes);

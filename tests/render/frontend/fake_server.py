@@ -29,8 +29,9 @@ import struct
 import sys
 import time
 
-PROTOCOL_VERSION, MAX_IMAGE_BYTES = 3, 768 << 20
-HELO, JOB, DONE, FAIL, BYE, DROP = (t.encode() for t in ("HELO", "JOB_", "DONE", "FAIL", "BYE_", "DROP"))
+PROTOCOL_VERSION, MAX_IMAGE_BYTES = 4, 768 << 20
+PICKED_PATTERN = 1 << 1  # PICK and its pick in place of KEEP
+HELO, JOB, DONE, FAIL, BYE, DROP, PICK = (t.encode() for t in ("HELO", "JOB_", "DONE", "FAIL", "BYE_", "DROP", "PICK"))
 
 inp, out = sys.stdin.buffer, sys.stdout.buffer
 mode = os.environ.get("FAKE_SERVER", "echo")
@@ -54,7 +55,7 @@ def send(*parts):
 
 def done(width, height, planes, amount, size, pixels):
     """DONE with its header as the protocol has it, then `pixels`."""
-    send(DONE, struct.pack("<IIIiiIddd", width, height, planes, amount, size, 0, 12.5, 10.0, 0.0), pixels)
+    send(DONE, struct.pack("<IIIiiIddd", width, height, planes, amount, size, 1, 12.5, 10.0, 0.0), pixels)
 
 
 def fail(code, text):
@@ -102,6 +103,8 @@ while True:
         last_word("gone while reading", 3)
     pixels = read(width * height * planes)
     verdict = read(4)
+    if verdict == PICK and flags & PICKED_PATTERN:
+        read(8)
     if os.environ.get("FAKE_SERVER_VERDICTS"):
         with open(os.environ["FAKE_SERVER_VERDICTS"], "a") as log:
             log.write(verdict.decode() + "\n")

@@ -16,7 +16,7 @@ if(OMBREL_FUZZING)
     ombrel_fuzz_target(${target} ${CMAKE_CURRENT_LIST_DIR}/${target}.cpp ${frontend_sources})
     target_compile_definitions(${target} PRIVATE OMBREL_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
     target_link_libraries(${target} PRIVATE PkgConfig::VIPS PkgConfig::EXIF PkgConfig::EXEMPI PkgConfig::WEBPMUX
-                          PkgConfig::JPEG PkgConfig::ZLIB PkgConfig::EXIV2
+                          PkgConfig::JPEG PkgConfig::ZLIB PkgConfig::EXIV2 PkgConfig::XXHASH
                           X11::X11 pthread)
   endforeach()
 

@@ -93,6 +93,46 @@ status=$?
   fail "held at writing 1: said '$(cat said)'"
 [ "$(ls out | wc -l)" = 3 ] || fail "held at writing 1: wrote $(ls out)"
 
+# Each of three servers runs on a window of the processors, twice its
+# share wide (all of them where that is all of them), no two on the same
+# window where they are narrower: held where each renders its first picture.
+count_list() {  # "0-3,7" -> 5
+  local n=0 part
+  for part in ${1//,/ }; do
+    if [[ $part == *-* ]]; then n=$((n + ${part#*-} - ${part%-*} + 1)); else n=$((n + 1)); fi
+  done
+  echo "$n"
+}
+rm -rf out && mkdir out
+rm -f release
+(export OMBREL_TRACE=1 OMBREL_TRACE_HOLD="server rendering 1" OMBREL_TRACE_HOLD_RELEASE=$work/release
+ exec "$frontend" --jobs 3 --out-dir out gray.png rgb.png rgba.png >said 2>err) &
+pid=$!
+for _ in $(seq 600); do
+  [ "$(grep -c '^trace .* server rendering 1$' err)" = 3 ] && break
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.05
+done
+processors=$(nproc)
+width=$((2 * ((processors + 2) / 3)))
+[ "$width" -le "$processors" ] || width=$processors
+windows=()
+for child in $(ps -o pid= --ppid "$pid"); do
+  grep -qa ombrel_render_server "/proc/$child/cmdline" 2>/dev/null || continue
+  windows+=("$(awk '/^Cpus_allowed_list:/ {print $2}' "/proc/$child/status")")
+done
+touch release
+wait "$pid"
+status=$?
+[ "$status" = 0 ] || fail "three servers on their windows: exit $status ($(grep -v '^trace ' err))"
+[ "${#windows[@]}" = 3 ] || fail "three servers on their windows: ${#windows[@]} found"
+for w in "${windows[@]}"; do
+  [ "$(count_list "$w")" = "$width" ] || fail "a server of three on $processors processors runs on $w, not $width of them"
+done
+if [ "$width" -lt "$processors" ] && [ "$(printf '%s\n' "${windows[@]}" | sort -u | wc -l)" != 3 ]; then
+  fail "three servers share windows: ${windows[*]}"
+fi
+
 # Without --jobs: one server for every two processors the command may use,
 # the odd one counted, never more than the pictures; one with --interactive
 # is refused above (render_refusals_test).

@@ -77,12 +77,17 @@ render -o alone-old.png old.png && identical beside/b/x-rain.png alone-old.png |
   "./a/x-rain.png ./a/x.png ./b/x-rain.png ./b/x.png ./in-rain.png ./in.png" ] ||
   fail "beside the inputs: the folders hold $(cd beside && find . -type f | LC_ALL=C sort | paste -sd' ' -)"
 [ ! -e out ] || fail "beside the inputs: a result folder $(ls out) was made"
-# Walked folders would hold their results for the next walk: --recursive
-# needs a folder for them.
-(cd beside && unset OMBREL_OUT_DIR && exec "$frontend" --recursive a >../said 2>../err)
-status=$?
-[ "$status" = 2 ] && grep -qF -- "--recursive puts the results below the folder --out-dir names; give one" err ||
-  fail "--recursive beside the inputs: exit $status ($(cat err))"
+# A walked folder gets its results beside their inputs too; walked again,
+# it holds them, and they are left out as the other inputs' results.
+for run in first second; do
+  (cd beside && unset OMBREL_OUT_DIR && exec "$frontend" --recursive a b >../said 2>../err)
+  status=$?
+  [ "$status" = 0 ] && grep -qxF "[1/2] a/x.png -> a/x-rain.png: 64 x 48; amount 40, size 20" said &&
+    grep -qxF "[2/2] b/x.png -> b/x-rain.png: 32 x 24; amount 40, size 20" said ||
+    fail "--recursive beside the inputs, $run run: exit $status, said '$(cat said)' ($(cat err))"
+done
+[ "$(cd beside && find a b -type f | LC_ALL=C sort | paste -sd' ' -)" = "a/x-rain.png a/x.png b/x-rain.png b/x.png" ] ||
+  fail "--recursive beside the inputs: the folders hold $(cd beside && find a b -type f | LC_ALL=C sort | paste -sd' ' -)"
 
 [ -z "$(leftovers)" ] || fail "left $(leftovers)"
 finish

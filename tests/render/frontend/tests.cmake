@@ -20,6 +20,8 @@ set_tests_properties(render_prefix_setup PROPERTIES ENVIRONMENT "${frontend_test
 foreach(name
     formats metadata refusals batch clashes folding pattern jobs interrupt concurrent options server_faults results disk streaming
     strip
+    seed
+    mask
     lists
     pipes
     damage
@@ -43,6 +45,10 @@ set_tests_properties(render_manual_test PROPERTIES ENVIRONMENT "${frontend_test_
 add_executable(picture_limit_test ${CMAKE_CURRENT_LIST_DIR}/picture_limit_test.cpp)
 target_link_libraries(picture_limit_test PRIVATE ombrel_frontend_core gtest gtest_main)
 add_test(NAME picture_limit_test COMMAND picture_limit_test)
+# How a batch's servers share the processors.
+add_executable(server_processors_test ${CMAKE_CURRENT_LIST_DIR}/server_processors_test.cpp)
+target_link_libraries(server_processors_test PRIVATE ombrel_frontend_core gtest gtest_main)
+add_test(NAME server_processors_test COMMAND server_processors_test)
 # The metadata code on blocks written byte by byte.
 add_executable(result_metadata_test ${CMAKE_CURRENT_LIST_DIR}/result_metadata_test.cpp)
 target_link_libraries(result_metadata_test PRIVATE ombrel_frontend_core gtest gtest_main)

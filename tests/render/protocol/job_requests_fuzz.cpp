@@ -62,11 +62,19 @@ rp::Request::Kind ReferenceRequest(const uint8_t* data, size_t size, size_t& at)
                                                                                               : rp::Request::broken;
 }
 
-rp::Verdict::Kind ReferenceVerdict(const uint8_t* data, size_t size, size_t& at) {
+// A job whose flags say its pattern is picked has PICK and 8 bytes of pick
+// where another has KEEP; DROP is the same for both.
+rp::Verdict::Kind ReferenceVerdict(const uint8_t* data, size_t size, size_t& at, bool picked, uint64_t& pick) {
     if (size - at < 4) return rp::Verdict::broken;
     const uint32_t tag = Le32(data + at);
     at += 4;
-    return tag == rp::keepTag ? rp::Verdict::keep : tag == rp::dropTag ? rp::Verdict::drop : rp::Verdict::broken;
+    if (tag == rp::dropTag) return rp::Verdict::drop;
+    if (tag != (picked ? rp::pickTag : rp::keepTag)) return rp::Verdict::broken;
+    if (!picked) return rp::Verdict::keep;
+    if (size - at < 8) return rp::Verdict::broken;
+    pick = uint64_t{Le32(data + at)} | uint64_t{Le32(data + at + 4)} << 32;
+    at += 8;
+    return rp::Verdict::keep;
 }
 
 void CheckProblem(const std::string& problem) {
@@ -96,8 +104,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (pixels > stream.Left()) return 0;
         stream.Skip(pixels);
         at += pixels;
-        const rp::Verdict verdict = rp::ReadVerdict(read);
-        if (verdict.kind != ReferenceVerdict(data, size, at)) Fail("a verdict differs from the reference");
+        const rp::Verdict verdict = rp::ReadVerdict(read, request.header);
+        uint64_t pick = 0;
+        const bool picked = (Le32(data + at - pixels - 8) & rp::pickedPatternFlag) != 0;  // the header's flags
+        if (verdict.kind != ReferenceVerdict(data, size, at, picked, pick)) Fail("a verdict differs from the reference");
+        if (verdict.kind == rp::Verdict::keep && verdict.pick != pick) Fail("a pick differs from its bytes");
         if (verdict.kind == rp::Verdict::broken) {
             CheckProblem(verdict.problem);
             return 0;

@@ -87,6 +87,33 @@ void ServerProcess::SendJob(const rp::JobHeader& job, const std::vector<uint8_t>
     SendTag(verdict);
 }
 
+void ServerProcess::SendPickedJob(const rp::JobHeader& job, const std::vector<uint8_t>& pixels, uint64_t pick) {
+    SendJob(job, pixels, rp::pickTag);
+    const rp::PickHeader header{pick};
+    Send(&header, sizeof header);
+}
+
+std::vector<rp::DropRecord> ServerProcess::ReadDrops() {
+    std::vector<rp::DropRecord> drops;
+    for (;;) {
+        uint32_t tag = 0;
+        rp::DropsHeader header{};
+        if (!ReadExactly(&tag, sizeof tag) || !ReadExactly(&header, sizeof header)) {
+            ADD_FAILURE() << "the drops broke off";
+            return drops;
+        }
+        EXPECT_EQ(tag, rp::dropsTag);
+        EXPECT_LE(header.count, rp::dropsPerMessage);
+        if (tag != rp::dropsTag || header.count > rp::dropsPerMessage || header.count == 0) return drops;
+        const size_t had = drops.size();
+        drops.resize(had + header.count);
+        if (!ReadExactly(&drops[had], header.count * sizeof drops[0])) {
+            ADD_FAILURE() << "the drops broke off";
+            return drops;
+        }
+    }
+}
+
 bool ServerProcess::ReadExactly(void* bytes, size_t size) {
     return fromServer_ && render::ReadExactly(fromServer_, bytes, size) == render::ReadResult::complete;
 }

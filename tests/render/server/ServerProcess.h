@@ -42,8 +42,14 @@ public:
     // JOB_, its header and pixels, and the tag after them (KEEP: render them).
     void SendJob(const renderprotocol::JobHeader& job, const std::vector<uint8_t>& pixels,
                  uint32_t verdict = renderprotocol::keepTag);
+    // A job whose pattern is picked (pickedPatternFlag in its header): PICK
+    // and `pick` after its pixels.
+    void SendPickedJob(const renderprotocol::JobHeader& job, const std::vector<uint8_t>& pixels, uint64_t pick);
     // Reads one message; pixels and text are read whole for DONE and FAIL.
     Reply Read();
+    // After the DONE of a job with dropsWantedFlag: its DRPS messages, to
+    // the empty one, each within the bound.
+    std::vector<renderprotocol::DropRecord> ReadDrops();
     // Reads exactly `size` bytes; false when the server's output ended first.
     bool ReadExactly(void* bytes, size_t size);
     void CloseInput();

@@ -7,12 +7,14 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "testhost/DialogAnswerer.h"
 #include "testhost/PluginDiscovery.h"
 #include "testhost/StandInHost.h"
+#include "render/server/PatternRuns.h"
 #include "render/server/RenderJob.h"
 #include "tests/render/server/ServerProcess.h"
 
@@ -26,7 +28,7 @@ constexpr int amountItem = 1000, sizeItem = 1001, okItem = 1002, cancelItem = 10
 void ExpectHello(ServerProcess& server) {
     const Reply hello = server.Read();
     ASSERT_EQ(hello.tag, rp::helloTag);
-    EXPECT_EQ(hello.hello.protocolVersion, 3u);
+    EXPECT_EQ(hello.hello.protocolVersion, 4u);
     EXPECT_EQ(hello.hello.reserved, 0u);
     EXPECT_EQ(hello.hello.maxImageBytes, rp::maxImageBytes);
 }
@@ -171,6 +173,7 @@ TEST(RenderServer, APatternIsTheKthStartOfOneLoad) {
         const PatternJob job = MakeJob(c.width, c.height, c.planes, c.amount, c.size, 0, c.pattern);
         const Reply r = Render(server, job);
         ExpectDone(r, job, amount, size);
+        EXPECT_EQ(r.done.pattern, c.pattern);
         EXPECT_GT(r.done.patternMilliseconds, 0.0);
         const std::string amountText = std::to_string(amount), sizeText = std::to_string(size);
         EXPECT_EQ(r.pixels, RenderedInProcess(job, static_cast<int>(c.pattern), amountText.c_str(), sizeText.c_str()));
@@ -181,8 +184,120 @@ TEST(RenderServer, APatternIsTheKthStartOfOneLoad) {
         const PatternJob job = MakeJob(97, 61, 3, 0, 0, 0, first);
         const Reply r = Render(server, job);
         ExpectDone(r, job, 40, 20);
+        EXPECT_EQ(r.done.pattern, 1u);
         EXPECT_EQ(r.done.patternMilliseconds, 0.0);
         EXPECT_EQ(r.pixels, RenderedInProcess(job));
+    }
+}
+
+// A job whose pattern is picked after its pixels gets the pattern its pick
+// selects among those within the bound, the same bytes as a job asking for
+// that pattern. Cases: picks below the number of patterns (pattern pick +
+// 1, the first among them), one past it (it wraps), the largest pick;
+// values typed; a picture of more drops a run than the bound, which has
+// the first pattern alone.
+TEST(RenderServer, APickedJobGetsThePatternItsPickSelects) {
+    struct Case {
+        uint32_t width, height, planes;
+        int32_t amount, size;  // 0: as the dialog shows, 40 and 20
+        uint64_t pick;
+        uint32_t pattern;  // what it selects, 0 when not worked out here
+    };
+    const uint32_t patterns = render::PatternsToPickFrom(97, 61, 40, 20);
+    const Case cases[] = {
+        {97, 61, 3, 0, 0, 0, 1},
+        {97, 61, 3, 0, 0, 2, 3},
+        {97, 61, 3, 0, 0, patterns + 1, 2},
+        {97, 61, 3, 0, 0, ~uint64_t{0}, 0},
+        {160, 120, 4, 70, 35, 4, 5},
+        {1100, 1000, 1, 100, 1, 12345, 1},
+    };
+    ASSERT_GT(patterns, 3u);
+    ServerProcess server;
+    ExpectHello(server);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height) + " pick " + std::to_string(c.pick));
+        const int32_t amount = c.amount ? c.amount : 40, size = c.size ? c.size : 20;
+        const uint32_t pattern =
+            render::PickedPattern(c.pick, int32_t(c.width), int32_t(c.height), amount, size);
+        if (c.pattern) EXPECT_EQ(pattern, c.pattern);
+        const PatternJob picked = MakeJob(c.width, c.height, c.planes, c.amount, c.size, rp::pickedPatternFlag);
+        server.SendPickedJob(picked.header, picked.pixels, c.pick);
+        const Reply r = server.Read();
+        ExpectDone(r, picked, amount, size);
+        EXPECT_EQ(r.done.pattern, pattern);
+        EXPECT_GT(r.done.patternMilliseconds, 0.0);
+        const PatternJob asked = MakeJob(c.width, c.height, c.planes, c.amount, c.size, 0, pattern);
+        EXPECT_EQ(r.pixels, Render(server, asked).pixels);
+        if (pattern <= 5) {
+            const std::string amountText = std::to_string(amount), sizeText = std::to_string(size);
+            EXPECT_EQ(r.pixels, RenderedInProcess(picked, int(pattern), amountText.c_str(), sizeText.c_str()));
+        }
+    }
+    // Withdrawn, it is answered as any job is.
+    const PatternJob job = MakeJob(40, 30, 3, 0, 0, rp::pickedPatternFlag);
+    server.SendJob(job.header, job.pixels, rp::dropTag);
+    ExpectFail(server.Read(), "withdrew");
+    server.SendPickedJob(job.header, job.pixels, 1);
+    ExpectDone(server.Read(), job, 40, 20);
+}
+
+// The drops a job asks for are those its run drew: every pixel the run
+// changed lies inside one of their circles, and on a picture of noise,
+// where a drop changes nearly every pixel it covers, few pixels inside
+// them are left as they were (a drop misplaced, sent twice or too large
+// would leave many). Cases: the first pattern and a later one, a picked
+// pattern, drops past the edges of a small area and larger than it, and
+// a run of more covering drops than one DRPS holds.
+TEST(RenderServer, TheDropsOfARunCoverEveryPixelItChanged) {
+    struct Case {
+        uint32_t width, height, planes;
+        int32_t amount, size;
+        uint32_t pattern;
+        bool picked;
+    };
+    const Case cases[] = {
+        {200, 150, 3, 40, 20, 1, false}, {200, 150, 3, 40, 20, 3, false}, {200, 150, 1, 60, 12, 0, true},
+        {12, 12, 3, 40, 4, 2, false},    {30, 20, 4, 100, 100, 1, false}, {1000, 600, 1, 100, 2, 1, false},
+    };
+    ServerProcess server;
+    ExpectHello(server);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height) + " at " + std::to_string(c.amount) +
+                     "/" + std::to_string(c.size) + " pattern " + std::to_string(c.pattern));
+        const uint32_t flags = rp::dropsWantedFlag | (c.picked ? rp::pickedPatternFlag : 0);
+        PatternJob job = MakeJob(c.width, c.height, c.planes, c.amount, c.size, flags, c.pattern);
+        std::mt19937 noise(c.width * 7919 + c.height);
+        for (uint8_t& sample : job.pixels) sample = static_cast<uint8_t>(noise() >> 24);
+        if (c.picked) server.SendPickedJob(job.header, job.pixels, 7);
+        else server.SendJob(job.header, job.pixels);
+        const Reply r = server.Read();
+        ExpectDone(r, job, c.amount, c.size);
+        const std::vector<rp::DropRecord> drops = server.ReadDrops();
+        ASSERT_FALSE(drops.empty());
+        if (c.width == 1000) EXPECT_GT(drops.size(), size_t{rp::dropsPerMessage});
+
+        const int32_t w = int32_t(c.width), h = int32_t(c.height);
+        std::vector<uint8_t> covered(size_t(w) * size_t(h));
+        for (const rp::DropRecord& d : drops) {
+            ASSERT_GE(d.radius, 1);
+            ASSERT_LE(d.radius, c.size);
+            for (int32_t y = std::max(0, d.cy - d.radius); y < std::min(h, d.cy + d.radius); ++y)
+                for (int32_t x = std::max(0, d.cx - d.radius); x < std::min(w, d.cx + d.radius); ++x)
+                    if ((x - d.cx) * (x - d.cx) + (y - d.cy) * (y - d.cy) < d.radius * d.radius)
+                        covered[size_t(y) * size_t(w) + size_t(x)] = 1;
+        }
+        size_t outside = 0, coveredPixels = 0, coveredUnchanged = 0;
+        for (size_t p = 0; p < covered.size(); ++p) {
+            const bool changed = !std::equal(&r.pixels[p * c.planes], &r.pixels[(p + 1) * c.planes],
+                                             &job.pixels[p * c.planes]);
+            outside += changed && !covered[p];
+            coveredPixels += covered[p];
+            coveredUnchanged += covered[p] && !changed;
+        }
+        EXPECT_EQ(outside, 0u) << "pixels changed outside every drop";
+        EXPECT_LT(coveredUnchanged * 20, coveredPixels)
+            << coveredUnchanged << " of " << coveredPixels << " covered pixels unchanged";
     }
 }
 
