@@ -32,6 +32,7 @@ want="-rwxr-xr-x root/root ./usr/bin/ombrel
 -rw-r--r-- root/root ./usr/lib/ombrel/wine-env.sh
 -rwxr-xr-x root/root ./usr/lib/ombrel/wine-run
 -rwxr-xr-x root/root ./usr/lib/ombrel/xvfb-private
+-rwxr-xr-x root/root ./usr/lib/ombrel/xvfb-watcher
 -rw-r--r-- root/root ./usr/share/bash-completion/completions/ombrel
 -rw-r--r-- root/root ./usr/share/doc/ombrel/changelog.gz
 -rw-r--r-- root/root ./usr/share/doc/ombrel/copyright

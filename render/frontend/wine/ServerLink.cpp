@@ -14,6 +14,7 @@
 #include "render/frontend/wine/Processes.h"
 #include "render/frontend/wine/RenderPrefix.h"
 #include "render/frontend/report/Trace.h"
+#include "render/protocol/RenderProtocol.h"
 
 namespace frontend {
 
@@ -21,7 +22,7 @@ namespace {
 
 constexpr size_t errorTextKept = 8192;
 // How the server begins a line of its trace (see Trace.h).
-const std::string serverTraceMark = "trace ";
+const std::string serverTraceMark = renderprotocol::traceMark;
 constexpr int pipeBytes = 1 << 20;
 
 // Wine's console output may end lines with CR LF.
@@ -104,6 +105,7 @@ void ServerLink::DrainErrors() {
         }
         if (got == 0 || (p[1].revents & POLLIN)) {
             keep(line);
+            drained_ = true;
             return;
         }
     }
@@ -146,8 +148,9 @@ bool ServerLink::Write(const void* from, size_t bytes) {
 }
 
 std::string ServerLink::WhyStopped() {
-    // The server's exit is noticed a moment after its pipes break.
-    for (int i = 0; i < 200 && status_ < 0; ++i) usleep(10000);
+    // The server's exit is noticed a moment after its pipes break, and its
+    // last words are read a moment after its exit.
+    for (int i = 0; i < 200 && (status_ < 0 || !drained_); ++i) usleep(10000);
     std::string why = "the render server stopped";
     const int status = status_;
     if (status >= 0) why += " (exit status " + std::to_string(status) + ")";

@@ -49,6 +49,7 @@ private:
     int toServer_ = -1, fromServer_ = -1, errors_ = -1;
     int exited_ = -1;  // eventfd: readable once the server has exited
     std::atomic<int> status_{-1};
+    std::atomic<bool> drained_{false};  // the server's stderr read to its exit
     std::thread reaper_, drainer_;
     std::mutex errorsLock_;
     std::string errorText_;

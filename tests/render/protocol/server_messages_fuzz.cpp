@@ -1,5 +1,5 @@
 // libFuzzer target for the front end's reader of the server's messages
-// (render/frontend/command/ServerMessages.h). Each input is the size of the job
+// (render/protocol/ServerMessages.h). Each input is the size of the job
 // the front end sent, then the bytes the server wrote: a greeting and the
 // answers, each DONE followed by its pixels, read as the batch reads them.
 // The stream gives what it has and then fails, filling a read partly as a
@@ -17,14 +17,14 @@
 #include <string>
 #include <vector>
 
-#include "render/frontend/command/ServerMessages.h"
 #include "render/protocol/RenderProtocol.h"
+#include "render/protocol/ServerMessages.h"
 
 namespace {
 
 namespace rp = renderprotocol;
-using frontend::ServerAnswer;
-using frontend::ServerGreeting;
+using rp::ServerAnswer;
+using rp::ServerGreeting;
 
 [[noreturn]] void Fail(const char* what) {
     std::fprintf(stderr, "server_messages_fuzz: %s\n", what);
@@ -121,12 +121,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::vector<uint8_t> bytes = in.ConsumeRemainingBytes<uint8_t>();
 
     Stream stream(bytes.data(), bytes.size());
-    const frontend::ReadBytes read = [&stream](void* into, size_t count) { return stream.Read(into, count); };
+    const auto read = [&stream](void* into, size_t count) { return stream.Read(into, count); };
     const Reference reference(bytes);
     size_t at = 0;
     std::string text;
 
-    const ServerGreeting greeting = frontend::ReadGreeting(read);
+    const ServerGreeting greeting = rp::ReadGreeting(read);
     if (greeting.kind != reference.Greeting(at, text)) Fail("the greeting's kind differs from the reference reading");
     if (greeting.kind == ServerGreeting::refused) CheckText(greeting.text, text);
     if (greeting.kind != ServerGreeting::ready) return 0;
@@ -134,7 +134,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     for (;;) {
         uint64_t pixels = 0;
-        const ServerAnswer answer = frontend::ReadAnswer(read, sent.width, sent.height, sent.planes);
+        const ServerAnswer answer = rp::ReadAnswer(read, sent.width, sent.height, sent.planes);
         const ServerAnswer::Kind want = reference.Answer(at, sent, text, pixels);
         if (answer.kind != want) Fail("an answer's kind differs from the reference reading");
         if (answer.kind == ServerAnswer::broken) return 0;
