@@ -77,7 +77,8 @@ std::vector<ManualSection> SectionsAfterOptions(bool checkout) {
               "Wine prefix the plug-in runs in, made on first use, which the command says in one line. "
               "Removing it is safe: the next command makes it again.",
               "$XDG_RUNTIME_DIR/ombrel: the record of the prefix's private display, and the locks of the "
-              "commands that use it (beside the prefix without XDG_RUNTIME_DIR).",
+              "commands that use it (/run/user/UID/ombrel without XDG_RUNTIME_DIR, as from cron, where the "
+              "system made that folder; beside the prefix without either).",
               "/usr/lib/ombrel: the plug-in, Ombrel.dll, its render server and the scripts that run it under "
               "Wine."},
              false});
