@@ -387,7 +387,7 @@ bool Receive(const SentJob& sent, ServerConversation& server, BatchState& batch,
     }
     std::shared_ptr<TempFile> maskTemp;
     if (line.mask) {
-        maskTemp = std::make_shared<TempFile>(job.target.maskFile, problem);
+        maskTemp = std::make_shared<TempFile>(job.target.maskFile, problem, PlacingOf(job.target, line));
         if (!maskTemp->Opened() || !mask.Write(maskTemp->Descriptor(), problem)) {
             batch.Release(sent.position);
             maskTemp.reset();
@@ -425,11 +425,17 @@ bool Receive(const SentJob& sent, ServerConversation& server, BatchState& batch,
         }
         std::string why;
         // The mask first, so that no result is in place without it; taken
-        // back when the result cannot follow.
+        // back when the result cannot follow. Under --no-clobber a mask or a
+        // result already there is kept: then another command put the pair
+        // in place, and the mask is theirs as much as this one's.
         const auto commit = [&] {
-            if (maskTemp && !maskTemp->Commit(why)) return false;
+            bool maskPlaced = false;
+            if (maskTemp) {
+                maskPlaced = maskTemp->Commit(why);
+                if (!maskPlaced && !maskTemp->FoundThere()) return false;
+            }
             if (temp->Commit(why)) return true;
-            if (maskTemp) unlink(job.target.maskFile.c_str());
+            if (maskPlaced && !temp->FoundThere()) unlink(job.target.maskFile.c_str());
             return false;
         };
         if (!batch.report.Written(job.index, commit, said)) {

@@ -37,8 +37,8 @@ const std::vector<OutputFormat>& OutputFormats() {
                                                ->set("compression", VIPS_FOREIGN_TIFF_COMPRESSION_DEFLATE)
                                                ->set("predictor", VIPS_FOREIGN_TIFF_PREDICTOR_HORIZONTAL));
          },
-         [](int fd, const Metadata& written, std::string& problem) {
-             return AddExifAndIptcToTiff(fd, written.exif, written.iptc, problem);
+         [](int fd, const Metadata& written, std::string& notes, std::string& problem) {
+             return AddExifAndIptcToTiff(fd, written.exif, written.iptc, notes, problem);
          }},
         {"WebP", {".webp"}, "webp", "", true, true, true, {true, true, true, false, false},
          {true, true, true, false, false}, false,
@@ -46,7 +46,7 @@ const std::vector<OutputFormat>& OutputFormats() {
              image.webpsave_target(target, lossless ? VImage::option()->set("lossless", true)
                                                     : VImage::option()->set("Q", quality));
          },
-         [](int fd, const Metadata& written, std::string& problem) {
+         [](int fd, const Metadata& written, std::string&, std::string& problem) {
              return written.stripped || MendWebpExifHeader(fd, problem);
          }},
     };

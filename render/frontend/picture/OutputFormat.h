@@ -40,9 +40,9 @@ struct OutputFormat {
     // be), else at `quality` where quality applies.
     void (*save)(vips::VImage& image, vips::VTarget& target, int quality, bool lossless);
     // Writes into the finished file open as `fd` what libvips' saver does
-    // not write, or not rightly, of the metadata `written`; or null. False
-    // with `problem`.
-    bool (*finish)(int fd, const Metadata& written, std::string& problem);
+    // not write, or not rightly, of the metadata `written`; or null. What it
+    // leaves out goes to `notes`; false with `problem`.
+    bool (*finish)(int fd, const Metadata& written, std::string& notes, std::string& problem);
 };
 
 // Every format, in the order --help and refusals name them; the first is

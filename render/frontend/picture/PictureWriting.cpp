@@ -73,7 +73,7 @@ bool WritePicture(const ArrivingPixels& pixels, const Metadata& input, const Enc
         }
         format.save(image, file.Target(), encoding.quality ? encoding.quality : defaultQuality, lossless);
         if (input.stripped && !RemoveExifBlock(fd, format, problem)) return false;
-        if (format.finish && !format.finish(fd, metadata, problem)) return false;
+        if (format.finish && !format.finish(fd, metadata, notes, problem)) return false;
     } catch (const VError& e) {
         // The system's words when the file would take no more; libvips'
         // own otherwise.
