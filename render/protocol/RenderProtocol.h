@@ -35,19 +35,18 @@ constexpr uint32_t protocolVersion = 4;
 // The largest width x height x planes the 32-bit server takes (768 MiB:
 // 201 megapixels RGBA, 268 RGB). It holds the image twice, the document and
 // the plug-in's working copy, besides the plug-in's own tables, in the
-// address space a large-address-aware program has under Wine, where pictures
-// of 900 MiB still render job after job, whatever came before, and 960 MiB
-// find no room for the second copy (./bench.sh --capacity); the rest is
-// margin for what another display or Wine may take. Also keeps rows x stride
-// well below 2^31 for the plug-in.
+// address space a large-address-aware program has under Wine, measured by
+// ./bench.sh --capacity (docs/performance.md), with a margin for what
+// another display or Wine may take. Also keeps rows x stride well below
+// 2^31 for the plug-in.
 constexpr uint64_t maxImageBytes = uint64_t{768} << 20;
 // A server told that no picture of its command is larger than this
 // (ombrel_render_server --largest BYTES) skips the tiny first render that
 // keeps a process' first dialog from splitting the room a picture near the
 // limit needs (WarmUpProcess in render/server/RenderJob.h): pictures this
 // small and their working copies fit whatever the dialog left, and the
-// servers of a batch, which all start at once, each greet some 40 ms sooner
-// instead of all showing a first dialog on one display together.
+// servers of a batch, which all start at once, greet sooner instead of all
+// showing a first dialog on one display together.
 constexpr uint64_t warmUpAboveBytes = maxImageBytes / 4;
 constexpr const char* largestArgument = "--largest";
 // ombrel_render_server --about shows the plug-in's about box and exits.

@@ -47,8 +47,8 @@ int LongestSideOf(const ExifThumbnail& old) {
 std::vector<uint8_t> ThumbnailOf(const VImage& result, int side, const std::vector<uint8_t>& icc) {
     try {
         // Averaging blocks first to about twice the size, then resampling:
-        // a tenth of the time libvips' thumbnail_image takes over the whole
-        // picture, and as smooth.
+        // far quicker than libvips' thumbnail_image over the whole picture
+        // (docs/performance.md), and as smooth.
         VImage small = result;
         const int longest = std::max(result.width(), result.height());
         const int block = longest / (2 * side);

@@ -5,6 +5,13 @@ target_include_directories(render_protocol_test PRIVATE ${CMAKE_SOURCE_DIR})
 target_link_libraries(render_protocol_test PRIVATE gtest gtest_main)
 add_test(NAME render_protocol_test COMMAND render_protocol_test)
 
+# The layout the Python bench reads, checked against the headers as it is
+# printed.
+add_executable(render_protocol_layout ${CMAKE_CURRENT_LIST_DIR}/render_protocol_layout.cpp)
+target_compile_features(render_protocol_layout PRIVATE cxx_std_17)
+target_include_directories(render_protocol_layout PRIVATE ${CMAKE_SOURCE_DIR})
+add_test(NAME render_protocol_layout_test COMMAND render_protocol_layout)
+
 # Each end's reader of the other's messages under libFuzzer, built here from
 # the headers both ends include: the server's of the front end's jobs, the
 # front end's of the server's greeting and answers.
