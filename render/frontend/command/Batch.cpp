@@ -340,8 +340,8 @@ bool Receive(const SentJob& sent, ServerConversation& server, BatchState& batch,
     // result is renamed into place.
     bool received = false;
     std::thread reader([&] {
-        received = server.ReadPixels(pixels) &&
-                   (!line.mask || server.ReadDrops([&mask](const rp::DropRecord& drop) { mask.Cover(drop); }));
+        const auto cover = [&mask](const rp::DropRecord& drop) { mask.Cover(drop); };
+        received = line.mask ? server.ReadResult(pixels, cover) : server.ReadResult(pixels);
         if (received) Trace("result received", job.index);
     });
     std::string problem, notes;

@@ -42,12 +42,9 @@ rp::ServerAnswer ServerConversation::ReadAnswer(uint32_t width, uint32_t height,
     return rp::ReadAnswer([this](void* into, size_t bytes) { return Read(into, bytes); }, width, height, planes);
 }
 
-bool ServerConversation::ReadPixels(ArrivingPixels& pixels) {
-    return pixels.Fill([this](void* into, size_t bytes) { return Read(into, bytes); });
-}
-
-bool ServerConversation::ReadDrops(const std::function<void(const rp::DropRecord&)>& take) {
-    return rp::ReadDrops([this](void* into, size_t bytes) { return Read(into, bytes); }, take);
+bool ServerConversation::ReadResult(ArrivingPixels& pixels, const std::function<void(const rp::DropRecord&)>& takeDrop) {
+    const auto read = [this](void* into, size_t bytes) { return Read(into, bytes); };
+    return pixels.Fill(read) && (!takeDrop || rp::ReadDrops(read, takeDrop));
 }
 
 bool ServerConversation::SendJob(const rp::JobHeader& header) {

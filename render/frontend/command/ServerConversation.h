@@ -5,8 +5,8 @@
 // over the server's pipes (ServerLink.h).
 //
 // Two threads of a lane speak through it, each its own half: the lane's
-// receiving thread reads (Greet, ReadAnswer, ReadPixels and ReadDrops,
-// through a thread of its own for the pixels) and stops the server; the sending side writes
+// receiving thread reads (Greet, ReadAnswer, and ReadResult on a thread of
+// its own) and stops the server; the sending side writes
 // (WaitForGreeting, then SendJob..SendVerdict, one job at a time, and
 // SendBye last), from JobSender's writing thread. Only the greeting passes
 // from one half to the other.
@@ -35,11 +35,11 @@ public:
     const std::string& WhyNot() const { return whyNot_; }
     // The answer to a job of a picture of that size.
     renderprotocol::ServerAnswer ReadAnswer(uint32_t width, uint32_t height, uint32_t planes);
-    // A DONE's pixels, into `pixels` as they come.
-    bool ReadPixels(ArrivingPixels& pixels);
-    // After them, for a job that asked for them, the run's drops, each to
-    // `take`: false when the stream broke or held something else.
-    bool ReadDrops(const std::function<void(const renderprotocol::DropRecord&)>& take);
+    // The rest of a DONE: its pixels, into `pixels` as they come, then, when
+    // `takeDrop` is given (the job asked for them), the run's drops, each to
+    // it. False when the stream broke or held something else.
+    bool ReadResult(ArrivingPixels& pixels,
+                    const std::function<void(const renderprotocol::DropRecord&)>& takeDrop = nullptr);
 
     // The sending half. Waits for Greet: false when the server never greeted.
     bool WaitForGreeting();
