@@ -14,6 +14,21 @@ function(ombrel_add_layers)
   endforeach()
 endfunction()
 
+# ombrel_include_root(OUT FOLDER)
+# An include root that shows FOLDER and nothing else: a folder under the
+# build tree holding a link to it, so that "FOLDER/Header.h" resolves through
+# it and no other folder's header does.
+function(ombrel_include_root out folder)
+  string(REPLACE "/" "_" key ${folder})
+  set(root ${CMAKE_BINARY_DIR}/roots/${key})
+  if(NOT EXISTS ${root}/${folder})
+    get_filename_component(parent ${root}/${folder} DIRECTORY)
+    file(MAKE_DIRECTORY ${parent})
+    file(CREATE_LINK ${CMAKE_SOURCE_DIR}/${folder} ${root}/${folder} SYMBOLIC)
+  endif()
+  set(${out} ${root} PARENT_SCOPE)
+endfunction()
+
 # ombrel_layer_library(LAYER [source...])
 # The library of the layer whose folder this is: ombrel_LAYER, built from the
 # sources (an interface library when there are none), showing LAYER's headers
@@ -33,30 +48,9 @@ function(ombrel_layer_library layer)
     add_library(ombrel_${layer} INTERFACE)
     set(scope INTERFACE)
   endif()
-  # The folder is reached through a link of its own under the build tree, so
-  # "layer/Header.h" resolves and no other folder's does.
-  set(root ${CMAKE_BINARY_DIR}/layers/${layer})
-  if(NOT EXISTS ${root}/${layer})
-    file(MAKE_DIRECTORY ${root})
-    file(CREATE_LINK ${CMAKE_SOURCE_DIR}/${layer} ${root}/${layer} SYMBOLIC)
-  endif()
+  ombrel_include_root(root ${layer})
   target_include_directories(ombrel_${layer} ${scope} ${root})
   target_link_libraries(ombrel_${layer} ${scope} ${depends})
-endfunction()
-
-# ombrel_include_root(OUT FOLDER)
-# An include root that shows FOLDER and nothing else: a folder under the
-# build tree holding a link to it, so that "FOLDER/Header.h" resolves through
-# it and no other folder's header does.
-function(ombrel_include_root out folder)
-  string(REPLACE "/" "_" key ${folder})
-  set(root ${CMAKE_BINARY_DIR}/roots/${key})
-  if(NOT EXISTS ${root}/${folder})
-    get_filename_component(parent ${root}/${folder} DIRECTORY)
-    file(MAKE_DIRECTORY ${parent})
-    file(CREATE_LINK ${CMAKE_SOURCE_DIR}/${folder} ${root}/${folder} SYMBOLIC)
-  endif()
-  set(${out} ${root} PARENT_SCOPE)
 endfunction()
 
 # ombrel_folder_target(OUT FOLDER): the name of FOLDER's library,

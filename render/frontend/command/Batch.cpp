@@ -1,6 +1,7 @@
 #include "render/frontend/command/Batch.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
@@ -14,6 +15,7 @@
 #include <thread>
 
 #include "render/frontend/picture/ArrivingPixels.h"
+#include "render/frontend/picture/DropMask.h"
 #include "render/frontend/command/InOrder.h"
 #include "render/frontend/command/JobSender.h"
 #include "render/frontend/command/Paths.h"
@@ -264,7 +266,7 @@ void SendAll(Shared& shared, ServerLink& link, Greeting& greeting, SentQueue& qu
             header.amount = line.amount;
             header.size = line.size;
             header.flags = (line.interactive ? rp::personAnswersFlag : 0) |
-                           (line.seed >= 0 ? rp::pickedPatternFlag : 0);
+                           (line.seed >= 0 ? rp::pickedPatternFlag : 0) | (line.mask ? rp::dropsWantedFlag : 0);
             header.pattern = line.seed >= 0 ? 0 : PatternOf(line, job.index);
             if (line.seed >= 0) pick = std::make_unique<PatternPick>(uint64_t(line.seed), header.width, header.height,
                                                                      header.planes);
@@ -342,11 +344,19 @@ bool Receive(const Sent& sent, ServerLink& link, Shared& shared, ArrivingPixels&
         linkUp = false;
         return failed("no memory for the result (" + Megabytes(pixels.Bytes()) + ")");
     }
-    // One thread reads the result from the pipe while this one encodes the
-    // rows that are in; both end before the result is renamed into place.
+    DropMask mask;
+    if (line.mask && !mask.Allocate(done.width, done.height)) {
+        linkUp = false;
+        return failed("no memory for the mask (" + Megabytes(uint64_t{done.width} * done.height) + ")");
+    }
+    // One thread reads the result from the pipe, and then its drops for the
+    // mask, while this one encodes the rows that are in; both end before the
+    // result is renamed into place.
     bool received = false;
     std::thread reader([&] {
-        received = pixels.Fill([&link](void* into, size_t bytes) { return link.Read(into, bytes); });
+        const ReadBytes read = [&link](void* into, size_t bytes) { return link.Read(into, bytes); };
+        received = pixels.Fill(read) &&
+                   (!line.mask || ReadDrops(read, [&mask](const rp::DropRecord& drop) { mask.Cover(drop); }));
         if (received) Trace("result received", job.index);
     });
     std::string problem, notes;
@@ -390,7 +400,16 @@ bool Receive(const Sent& sent, ServerLink& link, Shared& shared, ArrivingPixels&
         if (FolderGone(job.target.file)) shared.EndForGoneFolder(job);
         return failed("cannot write " + ShownName(job.target.path) + ": " + problem);
     }
-    if (!encoded) return failed("cannot write " + ShownName(job.target.path) + ": " + problem);
+    std::shared_ptr<TempFile> maskTemp;
+    if (line.mask) {
+        maskTemp = std::make_shared<TempFile>(job.target.maskFile, problem);
+        if (!maskTemp->Opened() || !mask.Write(maskTemp->Descriptor(), problem)) {
+            shared.Release(sent.position);
+            maskTemp.reset();
+            temp.reset();
+            return failed("cannot write " + ShownName(job.target.maskPath) + ": " + problem);
+        }
+    }
     WrittenPicture written;
     written.input = job.input;
     written.output = job.target.path;
@@ -409,7 +428,7 @@ bool Receive(const Sent& sent, ServerLink& link, Shared& shared, ArrivingPixels&
     // Put in place with its line, in its turn.
     Trace("result ready", job.index);
     const size_t position = sent.position;
-    shared.order.Say(position, [&shared, &job, temp, said, position] {
+    shared.order.Say(position, [&shared, &job, temp, maskTemp, said, position] {
         shared.Release(position);
         if (shared.ended) return;
         // Its room given to a result before it, it takes room again as with
@@ -420,7 +439,15 @@ bool Receive(const Sent& sent, ServerLink& link, Shared& shared, ArrivingPixels&
             shared.MakeRoomAfter(position);
         }
         std::string why;
-        if (!shared.report.Written(job.index, [&] { return temp->Commit(why); }, said)) {
+        // The mask first, so that no result is in place without it; taken
+        // back when the result cannot follow.
+        const auto commit = [&] {
+            if (maskTemp && !maskTemp->Commit(why)) return false;
+            if (temp->Commit(why)) return true;
+            if (maskTemp) unlink(job.target.maskFile.c_str());
+            return false;
+        };
+        if (!shared.report.Written(job.index, commit, said)) {
             if (temp->FoundThere())
                 shared.report.Kept(job.index, job.input, job.target.path);
             else if (FolderGone(job.target.file))

@@ -4,7 +4,6 @@
 
 #include "render/frontend/command/FolderWalk.h"
 #include "render/frontend/command/NameList.h"
-#include "render/frontend/command/Paths.h"
 #include "render/frontend/command/StandardInput.h"
 #include "render/frontend/report/ShownName.h"
 

@@ -130,6 +130,9 @@ const std::vector<Option>& Options() {
         Option::Number("jobs", leastJobs, mostJobs, &CommandLine::jobs)
             .Says("render on N servers at once")
             .ByDefault("from the processors, the memory and the pictures; 1 with --interactive"),
+        Option::Switch("mask", 0, &CommandLine::mask)
+            .Says("beside each result R.EXT a one-plane PNG R-mask.png of where its drops fell: 255 on every "
+                  "pixel inside a drop's circle, 0 elsewhere"),
         Option::Switch("strip", 0, &CommandLine::strip)
             .Says("results without EXIF, XMP, IPTC or text (the ICC profile stays)"),
         Option::Switch("interactive", 0, &CommandLine::interactive)

@@ -35,6 +35,17 @@ bool IdentityOf(const std::string& path, Identity& identity) {
     return true;
 }
 
+}  // namespace
+
+std::string MaskPathOf(const std::string& result) {
+    const std::string name = NameOf(result);
+    const auto dot = name.find_last_of('.');
+    const size_t extension = dot == std::string::npos || dot == 0 ? 0 : name.size() - dot;
+    return result.substr(0, result.size() - extension) + maskSuffix;
+}
+
+namespace {
+
 std::string ResultName(const Input& input, const CommandLine& line) {
     if (!line.format.empty()) return StemOf(input.name) + line.suffix + line.format;
     // libvips opens a file to find its loader, and opening a named pipe
@@ -141,22 +152,30 @@ bool TargetOf(const CommandLine& line, const std::string& folder, const Input& i
         return true;
     }
     target.kept = line.noClobber && KeptThere(target.path);
+    if (line.mask) target.maskPath = MaskPathOf(target.path);
     if (target.kept) {
         target.file = target.path;
+        target.maskFile = target.maskPath;
         return true;
     }
-    if (!ResultFile(target.path, target.file, target.problem)) {
-        target.problem = "cannot write " + shown + ": " + target.problem;
+    // The result, and its mask beside it, checked alike.
+    const auto place = [&](const std::string& path, std::string& file) {
+        const std::string shownPath = ShownName(path);
+        if (!ResultFile(path, file, target.problem)) {
+            target.problem = "cannot write " + shownPath + ": " + target.problem;
+            return true;
+        }
+        const std::string targetFolder = FolderOf(file);
+        if (!CheckFolder(targetFolder, shownPath, problem)) return false;
+        const std::string name = NameOf(file);
+        const size_t longest = LongestNameIn(targetFolder);
+        if (name.size() > longest)
+            target.problem = "cannot write " + shownPath + ": its name is " + std::to_string(name.size()) +
+                             " bytes long, and the file system there takes at most " + std::to_string(longest);
         return true;
-    }
-    const std::string targetFolder = FolderOf(target.file);
-    if (!CheckFolder(targetFolder, shown, problem)) return false;
-    const std::string name = NameOf(target.file);
-    const size_t longest = LongestNameIn(targetFolder);
-    if (name.size() > longest)
-        target.problem = "cannot write " + shown + ": its name is " + std::to_string(name.size()) +
-                         " bytes long, and the file system there takes at most " + std::to_string(longest);
-    return true;
+    };
+    if (!place(target.path, target.file)) return false;
+    return !line.mask || !target.problem.empty() || place(target.maskPath, target.maskFile);
 }
 
 }  // namespace
@@ -166,6 +185,11 @@ bool PlanTargets(const CommandLine& line, const Places& places, std::vector<Inpu
     targets.clear();
     leftOut.clear();
     if (line.output == standardStream) {
+        if (line.mask) {
+            problem = "--mask writes a picture beside each result, and -o - writes the result to standard output: "
+                      "give a file for it";
+            return false;
+        }
         if (isatty(1)) {
             problem = "-o - writes the picture to standard output, which is a terminal: "
                       "send it to a file or a pipe";
@@ -229,6 +253,11 @@ bool PlanTargets(const CommandLine& line, const Places& places, std::vector<Inpu
             return false;
         }
         Identity identity;
+        if (line.mask && target.problem.empty() && IdentityOf(target.maskPath, identity)) {
+            const auto masked = inputOf.find(identity);
+            if (masked != inputOf.end())
+                target.problem = "cannot write " + ShownName(target.maskPath) + ": " + IsTheInput(inputs[masked->second].name);
+        }
         const auto input = IdentityOf(target.path, identity) ? inputOf.find(identity) : inputOf.end();
         if (input == inputOf.end()) continue;
         if (named || input->second == i) {

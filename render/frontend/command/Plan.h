@@ -30,7 +30,12 @@ struct Target {
     bool toStandardOutput = false;  // -o -
     bool kept = false;              // --no-clobber, and a file is there already: the picture is skipped
     std::string problem;  // why it cannot be written, found before any work: its picture fails with it
+    std::string maskPath, maskFile;  // --mask: the picture of its drops beside it, as `path` and `file` are
 };
+
+// --mask: the result R.EXT's drops go to R-mask.png beside it.
+constexpr const char* maskSuffix = "-mask.png";
+std::string MaskPathOf(const std::string& result);
 
 // Makes the folders that results keep of their inputs (--recursive) below
 // the results' folder. `inputs` loses those left out (their names listed in

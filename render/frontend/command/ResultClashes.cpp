@@ -34,8 +34,9 @@ std::string Listed(const std::vector<std::string>& items) {
 
 struct Entry {
     std::string name;
-    size_t index;  // of the input
-    bool input;    // the input's own name, or its result's
+    size_t index;       // of the input
+    bool input;         // the input's own name, or its result's
+    bool mask = false;  // its result's mask (--mask)
 };
 
 }  // namespace
@@ -53,6 +54,11 @@ void FailSameFiles(const std::vector<Input>& inputs, std::vector<Target>& target
         const std::string name = NameOf(target.file);
         folders[folder][FoldedKey(name)].push_back({name, i, false});
         folderPaths.emplace(folder, FolderOf(target.file));
+        Identity maskFolder;
+        if (target.maskFile.empty() || !FolderIdentity(target.maskFile, maskFolder)) continue;
+        const std::string maskName = NameOf(target.maskFile);
+        folders[maskFolder][FoldedKey(maskName)].push_back({maskName, i, false, true});
+        folderPaths.emplace(maskFolder, FolderOf(target.maskFile));
     }
     for (size_t i = 0; i < inputs.size(); ++i) {
         Identity folder;
@@ -65,6 +71,7 @@ void FailSameFiles(const std::vector<Input>& inputs, std::vector<Target>& target
     }
     std::vector<std::vector<std::string>> alsoOf(targets.size());
     std::vector<std::string> onInput(targets.size());
+    std::vector<bool> byMask(targets.size());  // the clash is its mask's, not its result's
     for (auto& folder : folders) {
         FoldedNames names(folderPaths[folder.first]);
         for (auto& key : folder.second) {
@@ -76,20 +83,22 @@ void FailSameFiles(const std::vector<Input>& inputs, std::vector<Target>& target
                     if (&other == &result || (other.input && other.name == result.name)) continue;
                     const bool exact = other.name == result.name;
                     if (!exact && !names.Same(result.name, other.name)) continue;
+                    if (onInput[result.index].empty() && alsoOf[result.index].empty()) byMask[result.index] = result.mask;
                     if (other.input) {
                         onInput[result.index] = inputs[other.index].name;
                         continue;
                     }
                     const std::string of = ShownName(inputs[other.index].name);
+                    const std::string& otherPath = other.mask ? targets[other.index].maskPath : targets[other.index].path;
                     alsoOf[result.index].push_back(exact ? of
-                                                         : of + " (" + ShownName(targets[other.index].path) +
+                                                         : of + " (" + ShownName(otherPath) +
                                                                ", which the file system there takes for the same name)");
                 }
             }
         }
     }
     for (size_t i = 0; i < targets.size(); ++i) {
-        const std::string cannot = "cannot write " + ShownName(targets[i].path) + ": ";
+        const std::string cannot = "cannot write " + ShownName(byMask[i] ? targets[i].maskPath : targets[i].path) + ": ";
         if (!onInput[i].empty())
             targets[i].problem = cannot + IsTheInput(onInput[i]);
         else if (!alsoOf[i].empty())

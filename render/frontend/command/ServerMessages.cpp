@@ -1,5 +1,7 @@
 #include "render/frontend/command/ServerMessages.h"
 
+#include <vector>
+
 namespace frontend {
 
 namespace rp = renderprotocol;
@@ -53,6 +55,21 @@ ServerAnswer ReadAnswer(const ReadBytes& read, uint32_t width, uint32_t height, 
     answer.kind = done.width == width && done.height == height && done.planes == planes ? ServerAnswer::done
                                                                                         : ServerAnswer::otherSize;
     return answer;
+}
+
+bool ReadDrops(const ReadBytes& read, const std::function<void(const rp::DropRecord&)>& take) {
+    std::vector<rp::DropRecord> drops;
+    for (;;) {
+        uint32_t tag = 0;
+        rp::DropsHeader header{};
+        if (!read(&tag, sizeof tag) || tag != rp::dropsTag || !read(&header, sizeof header) ||
+            header.count > rp::dropsPerMessage)
+            return false;
+        if (header.count == 0) return true;
+        drops.resize(header.count);
+        if (!read(drops.data(), drops.size() * sizeof drops[0])) return false;
+        for (const rp::DropRecord& drop : drops) take(drop);
+    }
 }
 
 }  // namespace frontend

@@ -44,4 +44,9 @@ struct ServerAnswer {
 // The answer to a job of a picture of that size.
 ServerAnswer ReadAnswer(const ReadBytes& read, uint32_t width, uint32_t height, uint32_t planes);
 
+// After a DONE's pixels, for a job that asked for its drops: each drop of
+// its DRPS messages to `take`, up to the empty one. False when the stream
+// broke or holds something else.
+bool ReadDrops(const ReadBytes& read, const std::function<void(const renderprotocol::DropRecord&)>& take);
+
 }  // namespace frontend

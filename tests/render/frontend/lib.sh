@@ -63,6 +63,18 @@ png_damage="is damaged: part of its pixels cannot be decoded \([^)]+\)"
 # Whether two pictures hold the same pixels, every sample exactly.
 identical() { [ "$(picture differ "$1" "$2")" = 0 ]; }
 
+# Waits until the trace in err shows STAGE for the command PID; false when
+# the command ended first, or after two minutes (a loaded machine is slow,
+# never that slow).
+traced() {
+  for _ in $(seq 2400); do
+    grep -q "  $1\$" err && return 0
+    kill -0 "$2" 2>/dev/null || return 1
+    sleep 0.05
+  done
+  return 1
+}
+
 # Has the front end run fake_server.py (its path in $fake) instead of the
 # server under Wine, in a prefix of its own; FAKE_SERVER says how it goes wrong.
 use_fake_server() {

@@ -5,19 +5,28 @@
 //                [--upright REF]
 //   picture_tool describe FILE
 //   picture_tool differ A B
+//   picture_tool noise OUT W H BANDS SEED
+//   picture_tool against-mask IN RESULT MASK
 // `make` draws an upright picture with a bright block in its top-left
 // corner, stores it turned so that EXIF orientation O shows it upright
 // again, and writes the upright picture to REF for comparison. `describe`
 // prints one line: loader, size, planes, sample type, orientation, the
 // profile's MD5, the EXIF artist and orientation, the XMP text. `differ`
 // prints how many pixels of two pictures differ in any sample, exactly (no
-// tolerance), or "size" when their sizes or planes differ.
+// tolerance), or "size" when their sizes or planes differ. `noise` writes a
+// picture of noise, the same for the same SEED, on which a drop changes
+// nearly every pixel it covers. `against-mask` holds the pixels RESULT
+// changed from IN to MASK: it prints "outside=N covered=M unchanged=K",
+// the changed pixels where the mask is 0, the pixels where it is 255 and
+// those of them unchanged, or "mask=..." when MASK is no one-plane 8-bit
+// picture of IN's size holding only 0 and 255.
 #include <glib.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 #include <vips/vips8>
 
 using vips::VImage;
@@ -156,6 +165,41 @@ int Differ(const char* a, const char* b) {
     return 0;
 }
 
+int Noise(int argc, char** argv) {
+    const int width = std::atoi(argv[3]), height = std::atoi(argv[4]), bands = std::atoi(argv[5]);
+    const int seed = std::atoi(argv[6]);
+    std::vector<VImage> planes;
+    for (int b = 0; b < bands; ++b)
+        planes.push_back(VImage::gaussnoise(width, height, VImage::option()->set("mean", 128.0)->set("sigma", 60.0)
+                                                                   ->set("seed", seed * 8 + b)));
+    VImage picture = VImage::bandjoin(planes).cast(VIPS_FORMAT_UCHAR);
+    picture = picture.copy(VImage::option()->set("interpretation", bands >= 3 ? VIPS_INTERPRETATION_sRGB
+                                                                              : VIPS_INTERPRETATION_B_W));
+    picture.write_to_file(argv[2]);
+    (void)argc;
+    return 0;
+}
+
+int AgainstMask(const char* in, const char* result, const char* maskFile) {
+    const VImage before = VImage::new_from_file(in), after = VImage::new_from_file(result);
+    const VImage mask = VImage::new_from_file(maskFile);
+    if (mask.width() != before.width() || mask.height() != before.height() || mask.bands() != 1 ||
+        mask.format() != VIPS_FORMAT_UCHAR) {
+        std::printf("mask=%dx%d,%d bands\n", mask.width(), mask.height(), mask.bands());
+        return 0;
+    }
+    const double pixels = double(before.width()) * before.height();
+    const VImage on = mask == 255, off = mask == 0;
+    if ((on | off).min() != 255) {
+        std::printf("mask=values other than 0 and 255\n");
+        return 0;
+    }
+    const VImage changed = (before != after).bandor();
+    std::printf("outside=%.0f covered=%.0f unchanged=%.0f\n", ((changed & off) / 255).avg() * pixels,
+                (on / 255).avg() * pixels, ((on & (changed == 0)) / 255).avg() * pixels);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -164,10 +208,13 @@ int main(int argc, char** argv) {
         if (argc >= 5 && std::strcmp(argv[1], "make") == 0) return Make(argc, argv);
         if (argc == 3 && std::strcmp(argv[1], "describe") == 0) return Describe(argv[2]);
         if (argc == 4 && std::strcmp(argv[1], "differ") == 0) return Differ(argv[2], argv[3]);
+        if (argc == 7 && std::strcmp(argv[1], "noise") == 0) return Noise(argc, argv);
+        if (argc == 5 && std::strcmp(argv[1], "against-mask") == 0) return AgainstMask(argv[2], argv[3], argv[4]);
     } catch (const vips::VError& e) {
         std::fprintf(stderr, "picture_tool: %s\n", e.what());
         return 1;
     }
-    std::fprintf(stderr, "usage: picture_tool make OUT W H [BANDS] [options] | describe FILE | differ A B\n");
+    std::fprintf(stderr, "usage: picture_tool make OUT W H [BANDS] [options] | describe FILE | differ A B | noise OUT W H BANDS SEED"
+                 " | against-mask IN RESULT MASK\n");
     return 2;
 }

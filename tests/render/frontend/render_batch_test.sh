@@ -51,11 +51,12 @@ stages=(
 for c in "${stages[@]}"; do
   IFS='|' read -r stage expected <<<"$c"
   mkdir wet
-  rm -f release
+  # The last case's trace holds this stage too: gone before the command starts.
+  rm -f release err said
   OMBREL_TRACE=1 OMBREL_TRACE_HOLD="$stage" OMBREL_TRACE_HOLD_RELEASE=$work/release \
     "$frontend" --jobs 1 --out-dir wet first.png second.png third.png fourth.png >said 2>err &
   pid=$!
-  for _ in $(seq 400); do grep -q "  $stage\$" err && break; sleep 0.05; done
+  traced "$stage" "$pid" || fail "gone at '$stage': the command never reached it"
   rm -rf wet
   touch release
   wait "$pid"

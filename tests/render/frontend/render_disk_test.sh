@@ -72,7 +72,7 @@ outcome() {
 declare -A outcomes
 for jobs in 1 4 4 4; do
   mount -t tmpfs -o size=200k tmpfs "$disk" || { fail "several servers: cannot mount a tmpfs"; continue; }
-  rm -f release
+  rm -f release err  # what this case waits for is in its own trace only
   (cd full && OMBREL_TRACE=1 OMBREL_TRACE_HOLD="writing 1" OMBREL_TRACE_HOLD_RELEASE=$work/release \
      "$frontend" --jobs $jobs --out-dir "$disk" p?.png >../said 2>../err) &
   pid=$!

@@ -145,7 +145,7 @@ OMBREL_WINE_RUN=/bin/false render --no-clobber -o resumed/plain-rain.png plain.p
 [ "$(cat said)" = "plain.png -> resumed/plain-rain.png: kept, there already" ] || fail "-n alone: said '$(cat said)'"
 # A result that another command puts in place while the picture renders is
 # kept too, never replaced.
-rm -f release
+rm -f release err  # what this case waits for is in its own trace only
 (export OMBREL_TRACE=1 OMBREL_TRACE_HOLD="writing 1" OMBREL_TRACE_HOLD_RELEASE=$work/release
  exec "$frontend" -n --out-dir resumed "*.png" >said 2>err) &
 pid=$!

@@ -3,13 +3,15 @@
 # of one run over the whole: GNU parallel over this machine's cores and over
 # --sshlogin hosts (an ssh that runs here stands in for the hosts), a job
 # array's tasks each with a chunk of the list, a run stopped halfway and run
-# again with --no-clobber, and two runs over the same set at once. With
-# --pattern each, whose drops depend on a picture's place in the command,
-# a split shows other drops: what the comparison would catch.
+# again with --no-clobber, and two runs over the same set at once, each
+# picture with drops of its own (--seed). With --pattern each, whose drops
+# depend on a picture's place in the command, a split shows other drops:
+# what the comparison would catch.
 source "$(dirname "$0")/lib.sh"
 # GNU parallel keeps its own files in ~/.parallel.
 export HOME=$work
 parallel=(parallel --will-cite)
+seed=(--seed 2025)
 
 # Pictures of several sizes, planes and formats, in folders, with names a
 # list must carry: a space, a quote, a newline.
@@ -27,7 +29,7 @@ picture make set/g.png 20 40
 count=8
 
 mkdir one one-each
-render --recursive --out-dir one set
+render "${seed[@]}" --recursive --out-dir one set
 [ "$status" = 0 ] && [ "$(tail -1 said)" = "$count of $count pictures written" ] ||
   fail "one run: exit $status, said '$(tail -1 said)' ($(cat err))"
 
@@ -38,7 +40,7 @@ split -t '\0' -n l/3 -d -a 3 all.list chunk.
 cat >task.sh <<TASK
 #!/usr/bin/env bash
 # One task of a job array: the chunk of its number.
-exec "$frontend" --recursive --null --files-from "\$(printf chunk.%03d "\$SLURM_ARRAY_TASK_ID")" --out-dir "\$1"
+exec "$frontend" ${seed[*]} --recursive --null --files-from "\$(printf chunk.%03d "\$SLURM_ARRAY_TASK_ID")" --out-dir "\$1"
 TASK
 # For --sshlogin: the host's name, then the command, which runs here.
 cat >ssh <<'SSH'
@@ -52,11 +54,11 @@ chmod +x task.sh ssh
 
 # how | the commands, reading all.list and writing into $out
 ways=(
-  "GNU parallel, three names a command, three at once|\"\${parallel[@]}\" -0 -n 3 -j 3 \"\$frontend\" --recursive --out-dir \"\$out\" <all.list"
-  "GNU parallel over two hosts|\"\${parallel[@]}\" --ssh ./ssh -S 2/hostA,2/hostB --workdir . -0 -n 2 \"\$frontend\" --recursive --out-dir \"\$out\" <all.list"
+  "GNU parallel, three names a command, three at once|\"\${parallel[@]}\" -0 -n 3 -j 3 \"\$frontend\" \"\${seed[@]}\" --recursive --out-dir \"\$out\" <all.list"
+  "GNU parallel over two hosts|\"\${parallel[@]}\" --ssh ./ssh -S 2/hostA,2/hostB --workdir . -0 -n 2 \"\$frontend\" \"\${seed[@]}\" --recursive --out-dir \"\$out\" <all.list"
   "a job array's three tasks at once|for id in 0 1 2; do SLURM_ARRAY_TASK_ID=\$id ./task.sh \"\$out\" & done; wait"
-  "stopped after a chunk, run again with --no-clobber|\"\$frontend\" --recursive --null --files-from chunk.000 --out-dir \"\$out\" && \"\$frontend\" -n --recursive --out-dir \"\$out\" set"
-  "two runs over the whole set at once, --no-clobber|for run in 1 2; do \"\$frontend\" -n --recursive --out-dir \"\$out\" set >run\$run.said & done; wait"
+  "stopped after a chunk, run again with --no-clobber|\"\$frontend\" \"\${seed[@]}\" --recursive --null --files-from chunk.000 --out-dir \"\$out\" && \"\$frontend\" \"\${seed[@]}\" -n --recursive --out-dir \"\$out\" set"
+  "two runs over the whole set at once, --no-clobber|for run in 1 2; do \"\$frontend\" \"\${seed[@]}\" -n --recursive --out-dir \"\$out\" set >run\$run.said & done; wait"
 )
 for c in "${ways[@]}"; do
   IFS='|' read -r name commands <<<"$c"

@@ -21,6 +21,7 @@ foreach(name
     formats metadata refusals batch clashes folding pattern jobs interrupt concurrent options server_faults results disk streaming
     strip
     seed
+    mask
     lists
     pipes
     damage
