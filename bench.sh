@@ -25,9 +25,13 @@ build=$ombrel_build_dir
 case ${1:-} in
   --server)
     ombrel_build --quiet windows "$build" --target ombrel_render_server
+    # The protocol's layout from its header, for the Python bench.
+    ombrel_build --quiet native "$ombrel_native_build_dir" --target render_protocol_layout
+    layout=$build/render-protocol-layout.json
+    "$ombrel_native_build_dir/render/render_protocol_layout" >"$layout"
     source scripts/test-session.sh
     ombrel_session_start "$build"
-    python3 bench/render_server_bench.py scripts/wine-run "$build/bin/ombrel_render_server.exe" "${@:2}"
+    python3 bench/render_server_bench.py scripts/wine-run "$build/bin/ombrel_render_server.exe" "$layout" "${@:2}"
     exit ;;
   --capacity)
     ombrel_build --quiet windows "$build" --target ombrel_render_capacity_bench

@@ -4,20 +4,27 @@ move each way through the pipes into and out of Wine, and the fixed cost of a
 job (a fresh plug-in load and unload, the parameters dialog). Prints figures
 only.
 
-    render_server_bench.py WINE_RUN SERVER_EXE [MEBIBYTES]
+    render_server_bench.py WINE_RUN SERVER_EXE LAYOUT [MEBIBYTES]
 
-Needs a display and a Wine prefix (./bench.sh --server runs it in a session)."""
+LAYOUT is the protocol's layout as render_protocol_layout prints it from
+render/protocol/RenderProtocol.h, so nothing of it is typed here. Needs a
+display and a Wine prefix (./bench.sh --server runs it in a session)."""
 import fcntl
+import json
 import struct
 import subprocess
 import sys
 import time
 
-HELLO, JOB, DONE, FAIL, BYE, KEEP = b"HELO", b"JOB_", b"DONE", b"FAIL", b"BYE_", b"KEEP"
-HELLO_HEADER = struct.Struct("<IIQ")  # protocolVersion, reserved, maxImageBytes
-JOB_HEADER = struct.Struct("<IIIiiII")  # width, height, planes, amount, size, flags, pattern
-DONE_HEADER = struct.Struct("<IIIiiIddd")  # ..., startMilliseconds, renderMilliseconds, patternMilliseconds
-FAIL_HEADER = struct.Struct("<iI")
+with open(sys.argv[3]) as layout_file:
+    LAYOUT = json.load(layout_file)
+TAGS = {name: text.encode("latin-1") for name, text in LAYOUT["tags"].items()}
+HELLO, JOB, DONE, FAIL, BYE, KEEP = (TAGS[t] for t in ("helloTag", "jobTag", "doneTag", "failTag", "byeTag", "keepTag"))
+HEADERS = LAYOUT["headers"]
+HELLO_HEADER, JOB_HEADER, DONE_HEADER, FAIL_HEADER = (
+    struct.Struct(HEADERS[h]["format"]) for h in ("HelloHeader", "JobHeader", "DoneHeader", "FailHeader"))
+JOB_FIELDS, DONE_FIELDS = HEADERS["JobHeader"]["fields"], HEADERS["DoneHeader"]["fields"]
+START_MS, RENDER_MS = DONE_FIELDS.index("startMilliseconds"), DONE_FIELDS.index("renderMilliseconds")
 F_SETPIPE_SZ = 1031  # Linux: a pipe's capacity
 
 
@@ -45,7 +52,8 @@ class Server:
         tag = read_exactly(self.process.stdout, 4)
         if tag != HELLO:
             raise RuntimeError(f"the server said {tag!r} instead of HELO")
-        _, _, self.max_image_bytes = HELLO_HEADER.unpack(read_exactly(self.process.stdout, HELLO_HEADER.size))
+        self.max_image_bytes = HELLO_HEADER.unpack(read_exactly(self.process.stdout, HELLO_HEADER.size))[
+            HEADERS["HelloHeader"]["fields"].index("maxImageBytes")]
 
     def job(self, width, height, planes, pixels, rendered):
         """Renders `pixels` into `rendered` (a buffer already touched, so the
@@ -53,7 +61,9 @@ class Server:
         faults). Returns the DONE header and the seconds spent sending,
         waiting for the answer and receiving."""
         t0 = time.perf_counter()
-        self.process.stdin.write(JOB + JOB_HEADER.pack(width, height, planes, 0, 0, 0, 1))
+        job = dict.fromkeys(JOB_FIELDS, 0)
+        job.update(width=width, height=height, planes=planes, pattern=1)
+        self.process.stdin.write(JOB + JOB_HEADER.pack(*(job[f] for f in JOB_FIELDS)))
         self.process.stdin.write(pixels)
         self.process.stdin.write(KEEP)
         t1 = time.perf_counter()
@@ -91,7 +101,7 @@ def touched(n):
 
 def main():
     wine_run, exe = sys.argv[1], sys.argv[2]
-    mebibytes = int(sys.argv[3]) if len(sys.argv) > 3 else 72
+    mebibytes = int(sys.argv[4]) if len(sys.argv) > 4 else 72
     width = 4096
     height = mebibytes * (1 << 20) // (width * 3)
     big = bytes(range(256)) * (width * height * 3 // 256)
@@ -112,7 +122,7 @@ def main():
         for _ in range(7):
             t = time.perf_counter()
             header, _ = server.job(64, 64, 3, small, small_out)
-            rounds.append((time.perf_counter() - t, header[6] / 1000, header[7] / 1000))
+            rounds.append((time.perf_counter() - t, header[START_MS] / 1000, header[RENDER_MS] / 1000))
         total, start, render = sorted(rounds[2:])[2]
         print(f"[{pipe}] per job, 64 x 64 RGB (median of 5): round trip {1000 * total:.1f} ms = "
               f"Start {1000 * start:.1f} ms (dialog {1000 * (start - render):.1f} ms) + "
@@ -122,7 +132,7 @@ def main():
         for _ in range(2):
             header, (send, answer, receive) = server.job(width, height, 3, big, big_out)
             print(f"[{pipe}] {width} x {height} RGB ({mib:.0f} MiB): in {1000 * send:.0f} ms ({mib / send:.0f} MiB/s), "
-                  f"answer after {1000 * answer:.0f} ms (Start {header[6]:.0f} ms, rendering {header[7]:.0f} ms), "
+                  f"answer after {1000 * answer:.0f} ms (Start {header[START_MS]:.0f} ms, rendering {header[RENDER_MS]:.0f} ms), "
                   f"out {1000 * receive:.0f} ms ({mib / receive:.0f} MiB/s)")
         print(f"[{pipe}] the server's peak resident memory {server.peak_resident_mib():.0f} MiB "
               f"(a picture of {mib:.0f} MiB, held twice during Start)")

@@ -48,5 +48,5 @@ ombrel_folder(render/server DEPENDS effect render/protocol testhost)
 # command itself. The two middle wings do not know each other.
 ombrel_folder(render/frontend/report)
 ombrel_folder(render/frontend/picture DEPENDS render/frontend/report render/protocol)
-ombrel_folder(render/frontend/wine DEPENDS render/frontend/report)
+ombrel_folder(render/frontend/wine DEPENDS render/frontend/report render/protocol)
 ombrel_folder(render/frontend/command DEPENDS render/frontend/picture render/frontend/wine render/protocol protocol resources)

@@ -1,9 +1,9 @@
 #pragma once
-// What the render server reads from the front end besides the pixels: the
-// next request (a job's header, or the end of the exchange) and the verdict
-// that follows a job's pixels. On any stream of bytes and in standard C++
-// only, so that the build machine fuzzes the very code the Windows server
-// runs; the server reads the pixels themselves into the job.
+// What the front end says to the render server: each job (its header, its
+// pixels, then the verdict KEEP or DROP) and the end of the exchange. The
+// front end's writers and the server's readers, on any stream of bytes and
+// in standard C++ only, so that the build machine fuzzes the very code the
+// Windows server runs; the server reads the pixels themselves into the job.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -11,6 +11,41 @@
 #include "render/protocol/RenderProtocol.h"
 
 namespace renderprotocol {
+
+// `write(const void* from, size_t bytes)` moves exactly `bytes` or returns
+// false. A job's pixels go between its header and its verdict, as many as
+// the header says.
+template <class Write>
+bool WriteJobHeader(Write&& write, const JobHeader& header) {
+    return WriteMessage(write, jobTag, header);
+}
+
+// Zeros in place of `bytes` pixels that could not be decoded: the server
+// reads every byte the header promised before the verdict.
+template <class Write>
+bool WriteMissingPixels(Write&& write, uint64_t bytes) {
+    static const uint8_t zeros[1 << 20] = {};
+    for (uint64_t part; bytes > 0; bytes -= part) {
+        part = bytes < sizeof zeros ? bytes : sizeof zeros;
+        if (!write(static_cast<const void*>(zeros), size_t(part))) return false;
+    }
+    return true;
+}
+
+// After the pixels of `job`: render them (KEEP, or for a job whose pattern
+// is picked PICK with `pick`) when `whole`, else answer FAIL without
+// rendering (DROP).
+template <class Write>
+bool WriteVerdict(Write&& write, const JobHeader& job, bool whole, uint64_t pick) {
+    if (!whole) return WriteTag(write, dropTag);
+    if (!(job.flags & pickedPatternFlag)) return WriteTag(write, keepTag);
+    return WriteMessage(write, pickTag, PickHeader{pick});
+}
+
+template <class Write>
+bool WriteBye(Write&& write) {
+    return WriteTag(write, byeTag);
+}
 
 // What one read of the stream gave.
 enum class ReadResult {

@@ -23,7 +23,9 @@
 // A FAIL answers one job and the server waits for the next; a FAIL instead
 // of HELO, or after a malformed message, is followed by the server exiting
 // non-zero. End of file or BYE_ ends it with status 0.
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 namespace renderprotocol {
@@ -33,21 +35,26 @@ constexpr uint32_t protocolVersion = 4;
 // The largest width x height x planes the 32-bit server takes (768 MiB:
 // 201 megapixels RGBA, 268 RGB). It holds the image twice, the document and
 // the plug-in's working copy, besides the plug-in's own tables, in the
-// address space a large-address-aware program has under Wine, where pictures
-// of 900 MiB still render job after job, whatever came before, and 960 MiB
-// find no room for the second copy (./bench.sh --capacity); the rest is
-// margin for what another display or Wine may take. Also keeps rows x stride
-// well below 2^31 for the plug-in.
+// address space a large-address-aware program has under Wine, measured by
+// ./bench.sh --capacity (docs/performance.md), with a margin for what
+// another display or Wine may take. Also keeps rows x stride well below
+// 2^31 for the plug-in.
 constexpr uint64_t maxImageBytes = uint64_t{768} << 20;
 // A server told that no picture of its command is larger than this
 // (ombrel_render_server --largest BYTES) skips the tiny first render that
 // keeps a process' first dialog from splitting the room a picture near the
 // limit needs (WarmUpProcess in render/server/RenderJob.h): pictures this
 // small and their working copies fit whatever the dialog left, and the
-// servers of a batch, which all start at once, each greet some 40 ms sooner
-// instead of all showing a first dialog on one display together.
+// servers of a batch, which all start at once, greet sooner instead of all
+// showing a first dialog on one display together.
 constexpr uint64_t warmUpAboveBytes = maxImageBytes / 4;
 constexpr const char* largestArgument = "--largest";
+// ombrel_render_server --about shows the plug-in's about box and exits.
+constexpr const char* aboutArgument = "--about";
+// How the server begins a line of its trace on standard error (OMBREL_TRACE=1):
+// the front end prints such a line among its own trace rather than as the
+// server's words.
+constexpr const char* traceMark = "trace ";
 // Longer FAIL texts are a broken stream, not a message.
 constexpr uint32_t maxFailTextBytes = 4096;
 
@@ -70,6 +77,10 @@ constexpr uint32_t pickTag = Tag("PICK");
 constexpr uint32_t dropsTag = Tag("DRPS");
 constexpr uint32_t dropsPerMessage = 1u << 16;
 
+// The planes a picture may have, as the plug-in takes them: gray, gray and
+// alpha, RGB, RGBA.
+constexpr uint32_t leastPlanes = 1, mostPlanes = 4;
+
 // JOB_ flags.
 constexpr uint32_t personAnswersFlag = 1u << 0;  // the person at the display answers the dialog
 // The pattern is not the header's but picked from the pixels: PICK, with a
@@ -89,7 +100,7 @@ struct HelloHeader {
 
 struct JobHeader {
     uint32_t width, height;
-    uint32_t planes;  // 1 gray, 2 gray+alpha, 3 RGB, 4 RGBA
+    uint32_t planes;  // leastPlanes to mostPlanes: 1 gray, 2 gray+alpha, 3 RGB, 4 RGBA
     int32_t amount, size;  // typed into the dialog; 0 leaves the value it shows
     uint32_t flags;        // with personAnswersFlag nothing is typed: amount and size are not used
     // Which application of the filter in one load of the plug-in the
@@ -146,9 +157,12 @@ constexpr uint64_t ImageBytes(uint32_t width, uint32_t height, uint32_t planes) 
 }
 
 // Why a job is malformed (the server answers it with FAIL and exits), or
-// null when it is well formed. The front end checks the same before sending.
+// null when it is well formed. The front end refuses such a picture from
+// its header, before sending.
 inline const char* JobProblem(const JobHeader& job) {
-    if (job.planes < 1 || job.planes > 4) return "the image must have 1 to 4 planes";
+    static const std::string planes =
+        "the image must have " + std::to_string(leastPlanes) + " to " + std::to_string(mostPlanes) + " planes";
+    if (job.planes < leastPlanes || job.planes > mostPlanes) return planes.c_str();
     if (job.width == 0 || job.height == 0) return "the image has no pixels";
     // Checked per factor first so the product cannot leave 64 bits.
     if (job.width > maxImageBytes || job.height > maxImageBytes ||
@@ -169,6 +183,22 @@ inline std::string FailText(std::string text) {
         text.resize(cut);
     }
     return text;
+}
+
+// `write(const void* from, size_t bytes)` moves exactly `bytes` or returns
+// false; a message's tag and header go in one write.
+template <class Write, class Header>
+bool WriteMessage(Write&& write, uint32_t tag, const Header& header) {
+    uint8_t head[sizeof tag + sizeof(Header)];
+    std::memcpy(head, &tag, sizeof tag);
+    std::memcpy(head + sizeof tag, &header, sizeof(Header));
+    return write(static_cast<const void*>(head), sizeof head);
+}
+
+// A tag alone: BYE_, KEEP, DROP.
+template <class Write>
+bool WriteTag(Write&& write, uint32_t tag) {
+    return write(static_cast<const void*>(&tag), sizeof tag);
 }
 
 }  // namespace renderprotocol

@@ -1,6 +1,7 @@
 // ombrel_render_server: the render command's Windows side. It plays the
 // editor for the command's front end, which starts it once per command and
-// speaks the protocol of RenderProtocol.h over its standard input and output:
+// speaks the protocol of RenderProtocol.h over its standard input and output
+// (its readers and writers: JobRequests.h, ServerMessages.h):
 // HELO once the plug-in is found, then one DONE or FAIL for every JOB_, until
 // BYE_ or the end of the input.
 //   ombrel_render_server          the protocol
@@ -29,6 +30,7 @@
 #include "render/server/ServerTrace.h"
 #include "render/protocol/JobRequests.h"
 #include "render/protocol/RenderProtocol.h"
+#include "render/protocol/ServerMessages.h"
 
 namespace rp = renderprotocol;
 
@@ -37,18 +39,11 @@ namespace {
 struct Channel {
     HANDLE in = INVALID_HANDLE_VALUE, out = INVALID_HANDLE_VALUE;
 
-    template <typename Header>
-    bool Send(uint32_t tag, const Header& header, const void* payload, size_t payloadBytes) {
-        uint8_t head[4 + sizeof(Header)];
-        std::memcpy(head, &tag, 4);
-        std::memcpy(head + 4, &header, sizeof(Header));
-        return render::WriteAll(out, head, sizeof head) && render::WriteAll(out, payload, payloadBytes);
-    }
-
-    bool SendFail(int32_t resultCode, const std::string& problem) {
-        const std::string text = rp::FailText(problem);
-        const rp::FailHeader header{resultCode, static_cast<uint32_t>(text.size())};
-        return Send(rp::failTag, header, text.data(), text.size());
+    bool Write(const void* from, size_t bytes) const { return render::WriteAll(out, from, bytes); }
+    rp::ReadResult Read(void* into, size_t bytes) const { return render::ReadExactly(in, into, bytes); }
+    bool SendFail(int32_t resultCode, const std::string& problem) const {
+        return rp::WriteFail([this](const void* from, size_t bytes) { return Write(from, bytes); }, resultCode,
+                             problem);
     }
 };
 
@@ -76,11 +71,11 @@ int Serve(Channel& channel, bool smallPictures) {
         channel.SendFail(0, "the plug-in cannot be used: " + problem);
         return 1;
     }
-    const rp::HelloHeader hello{rp::protocolVersion, 0, rp::maxImageBytes};
-    if (!channel.Send(rp::helloTag, hello, nullptr, 0)) return 1;
+    const auto write = [&channel](const void* from, size_t bytes) { return channel.Write(from, bytes); };
+    if (!rp::WriteHello(write)) return 1;
     render::TraceStage("greeted");
 
-    const auto read = [&channel](void* into, size_t bytes) { return render::ReadExactly(channel.in, into, bytes); };
+    const auto read = [&channel](void* into, size_t bytes) { return channel.Read(into, bytes); };
     // The last picture's memory: a batch's pictures are mostly of one size,
     // and a fresh block of a picture's size costs a page fault per page.
     std::vector<uint8_t> kept;
@@ -130,13 +125,12 @@ int Serve(Channel& channel, bool smallPictures) {
             continue;
         }
 
-        const bool sent = outcome.done ? channel.Send(rp::doneTag, outcome.header, renderJob.Pixels(), renderJob.Bytes())
+        const bool sent = outcome.done ? rp::WriteDone(write, outcome.header, renderJob.Pixels())
                                        : channel.SendFail(outcome.resultCode, outcome.message);
         if (!sent) return 1;  // the front end is gone
         if (outcome.done && (job.flags & rp::dropsWantedFlag) != 0) {
-            const auto sendDrops = [&channel](const rp::DropRecord* drops, size_t count) {
-                const rp::DropsHeader header{static_cast<uint32_t>(count)};
-                return channel.Send(rp::dropsTag, header, drops, count * sizeof *drops);
+            const auto sendDrops = [&write](const rp::DropRecord* drops, size_t count) {
+                return rp::WriteDrops(write, drops, count);
             };
             if (!renderJob.ForEachCoveringDrop(outcome, sendDrops) || !sendDrops(nullptr, 0)) return 1;
         }
@@ -160,12 +154,12 @@ int ShowAbout() {
 
 int main(int argc, char** argv) {
     _setmode(_fileno(stderr), _O_BINARY);  // lines for a Linux terminal: no CR
-    if (argc == 2 && std::strcmp(argv[1], "--about") == 0) return ShowAbout();
+    if (argc == 2 && std::strcmp(argv[1], rp::aboutArgument) == 0) return ShowAbout();
     char* end = nullptr;
     const bool largestGiven = argc == 3 && std::strcmp(argv[1], rp::largestArgument) == 0;
     const unsigned long long largest = largestGiven ? std::strtoull(argv[2], &end, 10) : 0;
     if ((argc != 1 && !largestGiven) || (largestGiven && (end == argv[2] || *end))) {
-        std::fprintf(stderr, "usage: ombrel_render_server [--about | %s BYTES]\n", rp::largestArgument);
+        std::fprintf(stderr, "usage: ombrel_render_server [%s | %s BYTES]\n", rp::aboutArgument, rp::largestArgument);
         return 2;
     }
     Channel channel;

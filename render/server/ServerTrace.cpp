@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "render/protocol/RenderProtocol.h"
+
 namespace render {
 
 namespace {
@@ -39,7 +41,7 @@ void TraceStage(const char* stage) {
     std::string line = std::string("server ") + stage;
     if (tracedJob > 0) line += " " + std::to_string(tracedJob);
     if (tracing && std::string(tracing) == "1") {
-        std::fprintf(stderr, "trace %s\n", line.c_str());
+        std::fprintf(stderr, "%s%s\n", renderprotocol::traceMark, line.c_str());
         std::fflush(stderr);
     }
     if (hold && line == hold)

@@ -32,7 +32,7 @@ flock 9
 work=$(mktemp -d "${TMPDIR:-/tmp}/ombrel-deb-install.XXXXXX")
 chmod 755 "$work"
 users=()
-installed= leftover=
+installed= leftover= made_runtime=
 cleanup() {
   [ -n "$installed" ] && DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq ombrel >/dev/null 2>&1
   for user in "${users[@]}"; do
@@ -50,6 +50,7 @@ cleanup() {
     done
     userdel -r "$user" >/dev/null 2>&1
   done
+  [ -z "$made_runtime" ] || rm -rf "$made_runtime"
   rm -rf "$work"
   [ -z "$leftover" ]
 }
@@ -129,6 +130,22 @@ grep -q "Without -o or --out-dir each result goes beside its IN" "$work/help" ||
   fail "--help does not say where results go"
 as_user 1 ombrel >/dev/null 2>"$work/err-none"
 [ $? = 2 ] && grep -q '^ombrel: no picture given' "$work/err-none" || fail "no picture: said '$(cat "$work/err-none")'"
+
+# Without the variable, as from cron, while the user is logged in: the
+# folder the system made for the login holds the record, as it does for
+# the user's other commands. (Once the user's earlier renders are gone:
+# they kept their record beside the prefix.)
+runtime_1=/run/user/$(id -u "${users[0]}")
+if [ -d /run/user ] && [ ! -e "$runtime_1" ]; then
+  for _ in $(seq 100); do
+    [ -z "$(pgrep -U "${users[0]}")" ] && break
+    sleep 0.2
+  done
+  mkdir -m 700 "$runtime_1" && chown "${users[0]}:" "$runtime_1" && made_runtime=$runtime_1
+  as_user 1 ombrel -o cron.png photo.png >/dev/null 2>"$work/err-cron" || fail "user 1, as from cron: $(cat "$work/err-cron")"
+  [ -f "$runtime_1/ombrel/render-prefix.display" ] || fail "user 1, as from cron: no display record in $runtime_1"
+  cmp -s "$work/home-1/cron.png" "$work/reference.png" || fail "user 1, as from cron: another result"
+fi
 
 # Nothing written under /usr, /etc or the checkout (its build trees aside).
 written=$( (find /usr /etc -xdev -newer "$work/before" -print

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # The render command's Debian package, as scripts/package-deb makes it: it
 # prints the package's path last; the package holds exactly the installed
-# command's files, each the one the build made (the DLL the tests ran, the
-# manual page and completion made from the options' table); its control
-# gives the version the build declares and the dependencies the program
-# needs; lintian finds no error in it.
+# command's files, each the one the build made (the DLL and the server the
+# tests ran, the manual page and completion made from the options' table);
+# the same checkout gives the same bytes; its control gives the version the
+# build declares and the dependencies the program needs; lintian finds no
+# error in it.
 #   deb_package_test.sh PACKAGE_DEB WINDOWS_BIN MAN_PAGE COMPLETION VERSION_HEADER OUT_DIR
 set -uo pipefail
 package_deb=$1 windows_bin=$2 man_page=$3 completion=$4 version_header=$5 out=$6
@@ -32,6 +33,7 @@ want="-rwxr-xr-x root/root ./usr/bin/ombrel
 -rw-r--r-- root/root ./usr/lib/ombrel/wine-env.sh
 -rwxr-xr-x root/root ./usr/lib/ombrel/wine-run
 -rwxr-xr-x root/root ./usr/lib/ombrel/xvfb-private
+-rwxr-xr-x root/root ./usr/lib/ombrel/xvfb-watcher
 -rw-r--r-- root/root ./usr/share/bash-completion/completions/ombrel
 -rw-r--r-- root/root ./usr/share/doc/ombrel/changelog.gz
 -rw-r--r-- root/root ./usr/share/doc/ombrel/copyright
@@ -45,7 +47,9 @@ $want"
 
 mkdir "$work/x"
 dpkg-deb -x "$package" "$work/x"
-cmp -s "$work/x/usr/lib/ombrel/Ombrel.dll" "$windows_bin/Ombrel.dll" || fail "Ombrel.dll is not the DLL the build made"
+for file in Ombrel.dll ombrel_render_server.exe; do
+  cmp -s "$work/x/usr/lib/ombrel/$file" "$windows_bin/$file" || fail "$file is not the one the build made"
+done
 gunzip -c "$work/x/usr/share/man/man1/ombrel.1.gz" | cmp -s - "$man_page" || fail "the manual page is not $man_page"
 cmp -s "$work/x/usr/share/bash-completion/completions/ombrel" "$completion" || fail "the completion is not $completion"
 file "$work/x/usr/bin/ombrel" | grep -q ', stripped' || fail "usr/bin/ombrel is not stripped: $(file "$work/x/usr/bin/ombrel")"
@@ -65,6 +69,10 @@ for needed in libvips42 libexif12 libexempi8 libjpeg62-turbo libexiv2-27 libx11-
   [[ " $depends " == *" $needed "* ]] || fail "Depends lacks $needed: $(field Depends)"
 done
 [ -n "$(field Description)" ] || fail "control: no description"
+
+# The same checkout gives the same package, byte for byte.
+"$package_deb" "$work/again" >/dev/null 2>"$work/err" || fail "package-deb again: $(cat "$work/err")"
+cmp -s "$package" "$work/again/$(basename "$package")" || fail "a second package of the same checkout differs"
 
 # lintian: no error (its warnings and notes are printed for whoever reads the log).
 lintian --fail-on error --display-level '>=warning' "$package" >"$work/lintian" 2>&1

@@ -6,7 +6,6 @@
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
-#include <cstdio>
 #include <deque>
 #include <map>
 #include <memory>
@@ -14,21 +13,35 @@
 #include <set>
 #include <thread>
 
-#include "render/frontend/picture/ArrivingPixels.h"
 #include "render/frontend/picture/DropMask.h"
 #include "render/frontend/command/InOrder.h"
 #include "render/frontend/command/JobSender.h"
 #include "render/frontend/command/Paths.h"
 #include "render/frontend/command/PatternPick.h"
+#include "render/frontend/command/ServerConversation.h"
+#include "render/frontend/command/TempFiles.h"
+#include "render/frontend/picture/ArrivingPixels.h"
 #include "render/frontend/picture/LibraryTurns.h"
+#include "render/frontend/picture/Picture.h"
+#include "render/frontend/picture/PictureWriting.h"
 #include "render/frontend/picture/ResultMetadata.h"
-#include "render/frontend/command/ServerMessages.h"
 #include "render/frontend/report/PictureLine.h"
 #include "render/frontend/report/NoteIfSlow.h"
 #include "render/frontend/report/ShownName.h"
-#include "render/frontend/command/TempFiles.h"
 #include "render/frontend/report/Trace.h"
 #include "render/protocol/RenderProtocol.h"
+
+// A lane is one server's share of the batch, on two threads of its own:
+//   - the sending thread takes each job, decodes it and hands its rows to a
+//     JobSender, whose writing thread writes them to the server as they
+//     come; it then hands the job over to the receiving thread;
+//   - the receiving thread (the lane's own) reads the server's greeting and
+//     each answer, and writes each result while a thread of its own reads
+//     the result's pixels from the pipe.
+// What passes between the two is the greeting (ServerConversation), the
+// jobs handed over and the count of jobs finished (LaneHandOff). The
+// server's pipes are written only from the sending side and read only from
+// the receiving side.
 
 namespace frontend {
 
@@ -36,9 +49,9 @@ namespace rp = renderprotocol;
 
 namespace {
 
-// A job as the sending thread left it for the receiving one; a Sent
-// without a job ends the lane's jobs.
-struct Sent {
+// A job as the sending thread hands it over; one without a job ends the
+// lane's jobs.
+struct SentJob {
     const Job* job = nullptr;
     size_t position = 0;      // among the jobs
     bool sent = false;        // the server has it, and answers it
@@ -49,68 +62,54 @@ struct Sent {
     std::string notes;
 };
 
-class SentQueue {
+// The jobs the sending thread hands to the receiving one, in order, and
+// what the receiving thread says back: how many it has finished and whether
+// the server went down. The sending side decodes a picture only once the
+// result two before it is written: the front end then holds one decoded
+// picture and one result at most while the server renders, and never both
+// while it holds its two copies of a picture.
+class LaneHandOff {
 public:
-    void Push(Sent sent) {
+    // The sending thread's.
+    void HandOver(SentJob sent) {
         std::lock_guard<std::mutex> hold(lock_);
-        items_.push_back(std::move(sent));
-        ready_.notify_one();
+        sent_.push_back(std::move(sent));
+        changed_.notify_all();
     }
-    Sent Pop() {
+    void WaitForFinished(size_t count) {
         std::unique_lock<std::mutex> hold(lock_);
-        ready_.wait(hold, [this] { return !items_.empty(); });
-        Sent sent = std::move(items_.front());
-        items_.pop_front();
+        changed_.wait(hold, [&] { return finished_ >= count; });
+    }
+    bool Down() {
+        std::lock_guard<std::mutex> hold(lock_);
+        return down_;
+    }
+
+    // The receiving thread's.
+    SentJob Next() {
+        std::unique_lock<std::mutex> hold(lock_);
+        changed_.wait(hold, [this] { return !sent_.empty(); });
+        SentJob sent = std::move(sent_.front());
+        sent_.pop_front();
         return sent;
     }
-
-private:
-    std::mutex lock_;
-    std::condition_variable ready_;
-    std::deque<Sent> items_;
-};
-
-// How many jobs the receiving side has finished. The sending side decodes
-// a picture only once the result two before it is written: the front end
-// then holds one decoded picture and one result at most while the server
-// renders, and never both while it holds its two copies of a picture.
-class Finished {
-public:
-    void One() {
+    void Finished() {
         std::lock_guard<std::mutex> hold(lock_);
-        ++count_;
+        ++finished_;
         changed_.notify_all();
     }
-    void WaitFor(size_t count) {
-        std::unique_lock<std::mutex> hold(lock_);
-        changed_.wait(hold, [&] { return count_ >= count; });
+    // The sending side must not wait for the server, nor take more jobs for it.
+    void GoDown() {
+        std::lock_guard<std::mutex> hold(lock_);
+        down_ = true;
     }
 
 private:
     std::mutex lock_;
     std::condition_variable changed_;
-    size_t count_ = 0;
-};
-
-// Set once by the receiving side: the server greeted (or will never).
-class Greeting {
-public:
-    void Set(bool ok) {
-        std::lock_guard<std::mutex> hold(lock_);
-        known_ = true;
-        ok_ = ok;
-        changed_.notify_all();
-    }
-    bool Wait() {
-        std::unique_lock<std::mutex> hold(lock_);
-        changed_.wait(hold, [this] { return known_; });
-        return ok_;
-    }
-
-private:
-    std::mutex lock_;
-    std::condition_variable changed_;
-    bool known_ = false, ok_ = false;
+    std::deque<SentJob> sent_;
+    size_t finished_ = 0;
+    bool down_ = false;
 };
 
 // Results done before an earlier picture's wait for it, each a file held
@@ -162,7 +161,7 @@ bool FolderGone(const std::string& file) {
 // What the lanes share: the jobs, the order they are said in, what was said
 // of the command as a whole (once, however many servers say it), and the
 // results that wait for their turn.
-struct Shared {
+struct BatchState {
     const std::vector<Job>& jobs;
     const CommandLine& line;
     Report& report;
@@ -179,7 +178,7 @@ struct Shared {
     // what waits in it (InOrder.h), with the rest of this.
     InOrder order;
 
-    Shared(const std::vector<Job>& j, const CommandLine& l, Report& r, size_t laneCount)
+    BatchState(const std::vector<Job>& j, const CommandLine& l, Report& r, size_t laneCount)
         : jobs(j), line(l), report(r), dispenser(j), lanes(laneCount), order(j.size()) {}
 
     void WentDown(const std::string& why) {
@@ -194,7 +193,7 @@ struct Shared {
             if (!ended) report.Failed(job.index, job.input, cause);
         });
     }
-    void Problem(const std::string& text) {
+    void SayOnce(const std::string& text) {
         std::lock_guard<std::mutex> hold(lock);
         if (problems.insert(text).second) Say(text);
     }
@@ -226,28 +225,26 @@ struct Shared {
     }
 };
 
-// One lane's sending side: takes the next job while its server is up (the
-// lane's receiving side also says when it is not) and sends its rows as
-// they are decoded (JobSender).
-void SendAll(Shared& shared, ServerLink& link, Greeting& greeting, SentQueue& queue, Finished& finished,
-             const std::atomic<bool>& laneDown) {
-    const CommandLine& line = shared.line;
+// The sending thread: takes the next job while the server is up (the
+// receiving side also says when it is not) and sends its rows as they are
+// decoded.
+void SendAll(BatchState& batch, ServerConversation& server, LaneHandOff& handOff) {
+    const CommandLine& line = batch.line;
     bool linkUp = true;
-    const auto greeted = [&greeting] { return greeting.Wait(); };
     SpareStrips spare;  // outlives every job's sender
     size_t position = 0;
     for (size_t taken = 0;; ++taken) {
         // Only then is the next job taken: a server that goes down meanwhile
         // holds at most the two before it.
-        if (taken >= 2) finished.WaitFor(taken - 1);
-        if (!linkUp || laneDown || !shared.dispenser.Take(position)) break;
-        shared.order.WaitForRoom(position, resultsHeldAtMost);
-        const Job& job = shared.jobs[position];
-        Sent sent;
+        if (taken >= 2) handOff.WaitForFinished(taken - 1);
+        if (!linkUp || handOff.Down() || !batch.dispenser.Take(position)) break;
+        batch.order.WaitForRoom(position, resultsHeldAtMost);
+        const Job& job = batch.jobs[position];
+        SentJob sent;
         sent.job = &job;
         sent.position = position;
         Trace("decoding", job.index);
-        JobSender sender(link, greeted, spare);
+        JobSender sender(server, spare);
         std::string decodeProblem;
         std::unique_ptr<PatternPick> pick;  // with --seed
         PixelsTo to;
@@ -259,17 +256,9 @@ void SendAll(Shared& shared, ServerLink& link, Greeting& greeting, SentQueue& qu
                 decodeProblem = "decoded to another size than its header says";
                 return false;
             }
-            rp::JobHeader header{};
-            header.width = uint32_t(width);
-            header.height = uint32_t(height);
-            header.planes = uint32_t(planes);
-            header.amount = line.amount;
-            header.size = line.size;
-            header.flags = (line.interactive ? rp::personAnswersFlag : 0) |
-                           (line.seed >= 0 ? rp::pickedPatternFlag : 0) | (line.mask ? rp::dropsWantedFlag : 0);
-            header.pattern = line.seed >= 0 ? 0 : PatternOf(line, job.index);
-            if (line.seed >= 0) pick = std::make_unique<PatternPick>(uint64_t(line.seed), header.width, header.height,
-                                                                     header.planes);
+            const rp::JobHeader header = JobHeaderFor(line, job.index, width, height, planes);
+            if (header.flags & rp::pickedPatternFlag)
+                pick = std::make_unique<PatternPick>(uint64_t(line.seed), header.width, header.height, header.planes);
             sender.Begin(header);
             return true;
         };
@@ -287,13 +276,10 @@ void SendAll(Shared& shared, ServerLink& link, Greeting& greeting, SentQueue& qu
         linkUp = sender.LinkUp();
         sent.linkDown = !sent.sent && !linkUp && decodeProblem.empty();
         if (sent.sent) Trace("sent", job.index);
-        queue.Push(std::move(sent));
+        handOff.HandOver(std::move(sent));
     }
-    queue.Push(Sent{});
-    if (linkUp) {
-        const uint32_t bye = rp::byeTag;
-        link.Write(&bye, sizeof bye);
-    }
+    handOff.HandOver(SentJob{});
+    if (linkUp) server.SendBye();
 }
 
 Placing PlacingOf(const Target& target, const CommandLine& line) {
@@ -310,11 +296,12 @@ constexpr int farPatternNoteMilliseconds = 3000;
 // order. False when the job failed, `linkUp` false when the link broke.
 // `pixels` hold the result while it comes and is written, and nothing of
 // it after.
-bool Receive(const Sent& sent, ServerLink& link, Shared& shared, ArrivingPixels& pixels, bool& linkUp) {
+bool Receive(const SentJob& sent, ServerConversation& server, BatchState& batch, ArrivingPixels& pixels,
+             bool& linkUp) {
     const Job& job = *sent.job;
-    const CommandLine& line = shared.line;
+    const CommandLine& line = batch.line;
     const auto failed = [&](const std::string& cause) {
-        shared.Failed(sent.position, cause);
+        batch.Failed(sent.position, cause);
         return false;
     };
     // A far pattern takes the plug-in's runs before it (seconds, up to
@@ -326,16 +313,15 @@ bool Receive(const Sent& sent, ServerLink& link, Shared& shared, ArrivingPixels&
                                           " applications before it are drawn first",
                                       farPatternNoteMilliseconds)
                                 : nullptr;
-    const ServerAnswer answer = ReadAnswer([&link](void* into, size_t bytes) { return link.Read(into, bytes); },
-                                           uint32_t(job.header.width), uint32_t(job.header.height),
-                                           uint32_t(job.header.planes));
+    const rp::ServerAnswer answer =
+        server.ReadAnswer(uint32_t(job.header.width), uint32_t(job.header.height), uint32_t(job.header.planes));
     reaching.reset();
-    if (answer.kind == ServerAnswer::failed) return failed(sent.withdrawn ? sent.problem : answer.text);
-    if (answer.kind != ServerAnswer::done || sent.withdrawn) {
+    if (answer.kind == rp::ServerAnswer::failed) return failed(sent.withdrawn ? sent.problem : answer.text);
+    if (answer.kind != rp::ServerAnswer::done || sent.withdrawn) {
         linkUp = false;
-        return failed(answer.kind == ServerAnswer::otherSize && !sent.withdrawn
+        return failed(answer.kind == rp::ServerAnswer::otherSize && !sent.withdrawn
                           ? "the render server answered with a picture of another size"
-                          : link.WhyStopped());
+                          : server.WhyStopped());
     }
     const rp::DoneHeader& done = answer.header;
     Trace("result coming", job.index);
@@ -354,9 +340,8 @@ bool Receive(const Sent& sent, ServerLink& link, Shared& shared, ArrivingPixels&
     // result is renamed into place.
     bool received = false;
     std::thread reader([&] {
-        const ReadBytes read = [&link](void* into, size_t bytes) { return link.Read(into, bytes); };
-        received = pixels.Fill(read) &&
-                   (!line.mask || ReadDrops(read, [&mask](const rp::DropRecord& drop) { mask.Cover(drop); }));
+        received = server.ReadPixels(pixels) &&
+                   (!line.mask || server.ReadDrops([&mask](const rp::DropRecord& drop) { mask.Cover(drop); }));
         if (received) Trace("result received", job.index);
     });
     std::string problem, notes;
@@ -368,7 +353,7 @@ bool Receive(const Sent& sent, ServerLink& link, Shared& shared, ArrivingPixels&
         if (!temp->Opened()) return false;
         // Held from before its first byte: a result before it that needs
         // the room can then take back all that this one writes.
-        shared.Hold(sent.position, temp);
+        batch.Hold(sent.position, temp);
         Trace("writing", job.index);
         const Encoding encoding{job.target.format, line.quality, line.lossless};
         return WritePicture(pixels, sent.metadata, encoding, temp->Descriptor(), notes, problem);
@@ -376,35 +361,35 @@ bool Receive(const Sent& sent, ServerLink& link, Shared& shared, ArrivingPixels&
     bool encoded = encode();
     reader.join();
     if (!received) {
-        shared.Release(sent.position);
+        batch.Release(sent.position);
         linkUp = false;
-        return failed(link.WhyStopped());
+        return failed(server.WhyStopped());
     }
-    if (!encoded && shared.lanes > 1 && !FolderGone(job.target.file)) {
+    if (!encoded && batch.lanes > 1 && !FolderGone(job.target.file)) {
         // The other servers' results may have taken the room this one
         // needed (on a full disk): it is written again once every picture
         // before it is done, with no other result being written and the
         // room of those after it given back, as with one server. What it
         // wrote goes first.
-        shared.Release(sent.position);
+        batch.Release(sent.position);
         temp.reset();
-        shared.order.WaitForTurn(sent.position);
+        batch.order.WaitForTurn(sent.position);
         const LibraryTurns::Alone alone;
-        shared.MakeRoomAfter(sent.position);
+        batch.MakeRoomAfter(sent.position);
         encoded = encode();
     }
     if (!encoded) {
         // What it wrote goes before the pictures after it are put in place.
-        shared.Release(sent.position);
+        batch.Release(sent.position);
         temp.reset();
-        if (FolderGone(job.target.file)) shared.EndForGoneFolder(job);
+        if (FolderGone(job.target.file)) batch.EndForGoneFolder(job);
         return failed("cannot write " + ShownName(job.target.path) + ": " + problem);
     }
     std::shared_ptr<TempFile> maskTemp;
     if (line.mask) {
-        maskTemp = std::make_shared<TempFile>(job.target.maskFile, problem);
+        maskTemp = std::make_shared<TempFile>(job.target.maskFile, problem, PlacingOf(job.target, line));
         if (!maskTemp->Opened() || !mask.Write(maskTemp->Descriptor(), problem)) {
-            shared.Release(sent.position);
+            batch.Release(sent.position);
             maskTemp.reset();
             temp.reset();
             return failed("cannot write " + ShownName(job.target.maskPath) + ": " + problem);
@@ -428,32 +413,38 @@ bool Receive(const Sent& sent, ServerLink& link, Shared& shared, ArrivingPixels&
     // Put in place with its line, in its turn.
     Trace("result ready", job.index);
     const size_t position = sent.position;
-    shared.order.Say(position, [&shared, &job, temp, maskTemp, said, position] {
-        shared.Release(position);
-        if (shared.ended) return;
+    batch.order.Say(position, [&batch, &job, temp, maskTemp, said, position] {
+        batch.Release(position);
+        if (batch.ended) return;
         // Its room given to a result before it, it takes room again as with
         // one server: with none after it written meanwhile.
         std::unique_ptr<LibraryTurns::Alone> alone;
         if (temp->Evicted() && !InOrder::Exiting()) {
             alone = std::make_unique<LibraryTurns::Alone>();
-            shared.MakeRoomAfter(position);
+            batch.MakeRoomAfter(position);
         }
         std::string why;
         // The mask first, so that no result is in place without it; taken
-        // back when the result cannot follow.
+        // back when the result cannot follow. Under --no-clobber a mask or a
+        // result already there is kept: then another command put the pair
+        // in place, and the mask is theirs as much as this one's.
         const auto commit = [&] {
-            if (maskTemp && !maskTemp->Commit(why)) return false;
+            bool maskPlaced = false;
+            if (maskTemp) {
+                maskPlaced = maskTemp->Commit(why);
+                if (!maskPlaced && !maskTemp->FoundThere()) return false;
+            }
             if (temp->Commit(why)) return true;
-            if (maskTemp) unlink(job.target.maskFile.c_str());
+            if (maskPlaced && !temp->FoundThere()) unlink(job.target.maskFile.c_str());
             return false;
         };
-        if (!shared.report.Written(job.index, commit, said)) {
+        if (!batch.report.Written(job.index, commit, said)) {
             if (temp->FoundThere())
-                shared.report.Kept(job.index, job.input, job.target.path);
+                batch.report.Kept(job.index, job.input, job.target.path);
             else if (FolderGone(job.target.file))
-                shared.EndForGoneFolder(job);
+                batch.EndForGoneFolder(job);
             else
-                shared.report.Failed(job.index, job.input, "cannot write " + ShownName(job.target.path) + ": " + why);
+                batch.report.Failed(job.index, job.input, "cannot write " + ShownName(job.target.path) + ": " + why);
             return;
         }
         Trace("result written", job.index);
@@ -461,87 +452,70 @@ bool Receive(const Sent& sent, ServerLink& link, Shared& shared, ArrivingPixels&
     return true;
 }
 
-// One server's lane: a second thread decodes and sends the jobs it takes
-// while this one waits for the server's greeting, then takes each answer as
-// it comes and writes it.
-void RunLane(Shared& shared, ServerLink& link) {
-    Greeting greeting;
-    SentQueue queue;
-    Finished finished;
-    std::atomic<bool> laneDown{false};
+// One server's lane, on the receiving thread (see the top of this file).
+void RunLane(BatchState& batch, ServerLink& link) {
+    ServerConversation server(link);
+    LaneHandOff handOff;
     ArrivingPixels result;  // each result in turn, in the memory of the one before
-    std::thread sender([&] { SendAll(shared, link, greeting, queue, finished, laneDown); });
+    std::thread sending([&] { SendAll(batch, server, handOff); });
 
-    std::string whyNot;
-    const ServerGreeting hello = ReadGreeting([&link](void* into, size_t bytes) { return link.Read(into, bytes); });
-    bool linkUp = hello.kind == ServerGreeting::ready;
-    switch (hello.kind) {
-        case ServerGreeting::ready:
-            Trace("server ready");
-            greeting.Set(true);
-            break;
-        case ServerGreeting::refused: whyNot = "the render server did not start: " + hello.text; break;
-        case ServerGreeting::cutShort: whyNot = "the render server did not start: " + link.WhyStopped(); break;
-        case ServerGreeting::unlike: whyNot = "the render server speaks another protocol version"; break;
-        case ServerGreeting::unknown: whyNot = "the render server sent something unexpected"; break;
-        case ServerGreeting::broken: whyNot = link.WhyStopped(); break;
-    }
+    bool linkUp = server.Greet();
+    std::string whyNot = server.WhyNot();
     if (!linkUp) {
-        laneDown = true;
-        link.Stop();
-        greeting.Set(false);
-        shared.Problem(whyNot);
+        handOff.GoDown();
+        batch.SayOnce(whyNot);
     }
 
-    for (;; finished.One()) {
-        const Sent sent = queue.Pop();
+    for (;; handOff.Finished()) {
+        const SentJob sent = handOff.Next();
         if (!sent.job) break;
         if (!sent.sent) {
             // When the receiving side knows why the link went down (it may
             // have stopped the server itself), that is the reason, whatever
             // the sending side saw of it.
-            shared.Failed(sent.position, !linkUp && sent.linkDown ? "not rendered: " + whyNot : sent.problem);
+            batch.Failed(sent.position, !linkUp && sent.linkDown ? "not rendered: " + whyNot : sent.problem);
             continue;
         }
         if (!linkUp) {
-            shared.Failed(sent.position, "not rendered: " + whyNot);
+            batch.Failed(sent.position, "not rendered: " + whyNot);
             continue;
         }
-        if (!Receive(sent, link, shared, result, linkUp) && !linkUp) {
+        if (!Receive(sent, server, batch, result, linkUp) && !linkUp) {
             // A server that broke the exchange may still be reading: the
             // sending side must not wait for it, nor take more jobs for it.
             // Stopped here, its stop is not why the pictures after this one
             // go unrendered.
-            laneDown = true;
-            const bool stoppedHere = link.Running();
-            link.Stop();
-            whyNot = stoppedHere ? "the render server was stopped after its answer for " + sent.job->input + " went wrong"
-                                 : link.WhyStopped();
+            handOff.GoDown();
+            const bool stoppedHere = server.Running();
+            server.Stop();
+            whyNot = stoppedHere
+                         ? "the render server was stopped after its answer for " + sent.job->input + " went wrong"
+                         : server.WhyStopped();
         }
     }
-    sender.join();
-    if (!linkUp) shared.WentDown(whyNot);
+    sending.join();
+    if (!linkUp) batch.WentDown(whyNot);
 }
 
 }  // namespace
 
-std::string RenderJobs(const std::vector<Job>& jobs, const CommandLine& line, const std::vector<ServerLink*>& links,
+std::string RenderJobs(const std::vector<Job>& jobs, const CommandLine& line, const std::vector<ServerLink*>& servers,
                        Report& report) {
-    Shared shared(jobs, line, report, links.size());
+    BatchState batch(jobs, line, report, servers.size());
     for (size_t position = 0; position < jobs.size(); ++position) {
         const Job& job = jobs[position];
         if (job.target.kept)
-            shared.order.Say(position, [&report, &job] { report.Kept(job.index, job.input, job.target.path); });
+            batch.order.Say(position, [&report, &job] { report.Kept(job.index, job.input, job.target.path); });
         else if (!job.refused.empty())
-            shared.Failed(position, job.refused);
+            batch.Failed(position, job.refused);
     }
     std::vector<std::thread> lanes;
-    for (ServerLink* link : links) lanes.emplace_back([&shared, link] { RunLane(shared, *link); });
+    for (ServerLink* server : servers) lanes.emplace_back([&batch, server] { RunLane(batch, *server); });
     for (std::thread& lane : lanes) lane.join();
     // The jobs no lane took: every server went down before their turn.
-    for (const size_t position : shared.dispenser.Untaken()) shared.Failed(position, "not rendered: " + shared.lastWhyNot);
-    std::lock_guard<std::mutex> hold(shared.lock);
-    return shared.endCause;
+    for (const size_t position : batch.dispenser.Untaken()) batch.Failed(position, "not rendered: " + batch.lastWhyNot);
+    std::lock_guard<std::mutex> hold(batch.lock);
+    return batch.endCause;
 }
 
 }  // namespace frontend

@@ -9,30 +9,20 @@
 #include <vector>
 
 #include "render/frontend/command/CommandLine.h"
-#include "render/frontend/picture/Picture.h"
-#include "render/frontend/command/Plan.h"
+#include "render/frontend/command/Job.h"
 #include "render/frontend/report/Report.h"
 #include "render/frontend/wine/ServerLink.h"
 
 namespace frontend {
 
-struct Job {
-    int index = 0;      // 1-based, in the order given
-    std::string input;  // as the user gave it, listed or found
-    std::string file;   // what is read: `input`, or standard input's copy
-    Target target;
-    PictureHeader header;
-    std::string refused;  // why it fails, found before any work: said in its turn, not rendered
-};
-
-// Renders every job but those refused on the started servers of `links`
+// Renders every job but those refused on the started servers of `servers`
 // (all started at once: one after another under one Wine server, each start
 // measured about as slow as all of them together, and the later ones began
 // their work later); failures are reported and the others go on. A server
 // that goes down takes no more jobs; the others take the rest. The folder
 // of the results gone ends the batch at once: the return is then why, said
 // once, and every picture not yet written is not rendered.
-std::string RenderJobs(const std::vector<Job>& jobs, const CommandLine& line, const std::vector<ServerLink*>& links,
+std::string RenderJobs(const std::vector<Job>& jobs, const CommandLine& line, const std::vector<ServerLink*>& servers,
                 Report& report);
 
 }  // namespace frontend

@@ -1,9 +1,7 @@
 #include "render/frontend/command/JobSender.h"
 
-#include <algorithm>
 #include <cstring>
 #include <new>
-#include <vector>
 
 #include "render/frontend/report/Report.h"
 
@@ -11,8 +9,21 @@ namespace frontend {
 
 namespace rp = renderprotocol;
 
-JobSender::JobSender(ServerLink& link, std::function<bool()> greeted, SpareStrips& spare)
-    : link_(link), greeted_(std::move(greeted)), spare_(spare) {}
+rp::JobHeader JobHeaderFor(const CommandLine& line, int index, int width, int height, int planes) {
+    rp::JobHeader header{};
+    header.width = uint32_t(width);
+    header.height = uint32_t(height);
+    header.planes = uint32_t(planes);
+    header.amount = line.amount;
+    header.size = line.size;
+    header.flags = (line.interactive ? rp::personAnswersFlag : 0) | (line.seed >= 0 ? rp::pickedPatternFlag : 0) |
+                   (line.mask ? rp::dropsWantedFlag : 0);
+    header.pattern = line.seed >= 0 ? 0 : PatternOf(line, index);
+    return header;
+}
+
+JobSender::JobSender(ServerConversation& conversation, SpareStrips& spare)
+    : conversation_(conversation), spare_(spare) {}
 
 JobSender::~JobSender() {
     if (writer_.joinable()) End(false);
@@ -77,18 +88,16 @@ bool JobSender::WriteRows(size_t& sent) {
             strip = std::move(strips_.front());
             strips_.pop_front();
         }
-        if (!link_.Write(strip.block.bytes.get(), strip.size)) return false;
+        if (!conversation_.SendPixels(strip.block.bytes.get(), strip.size)) return false;
         sent += strip.size;
         spare_.Give(std::move(strip.block));
     }
 }
 
 void JobSender::Write() {
-    if (!greeted_()) return Stop("", true);
-    const uint32_t tag = rp::jobTag;
+    if (!conversation_.WaitForGreeting()) return Stop("", true);
     size_t sent = 0;
-    if (!link_.Write(&tag, sizeof tag) || !link_.Write(&header_, sizeof header_) || !WriteRows(sent))
-        return Stop(link_.WhyStopped(), true);
+    if (!conversation_.SendJob(header_) || !WriteRows(sent)) return Stop(conversation_.WhyStopped(), true);
     bool whole;
     uint64_t pick;
     {
@@ -96,18 +105,8 @@ void JobSender::Write() {
         whole = whole_;
         pick = pick_;
     }
-    // The server reads every byte the header promised before the verdict.
-    const std::vector<uint8_t> zeros(std::min<uint64_t>(bytes_ - sent, uint64_t{1} << 20));
-    while (sent < bytes_) {
-        const size_t part = size_t(std::min<uint64_t>(bytes_ - sent, zeros.size()));
-        if (!link_.Write(zeros.data(), part)) return Stop(link_.WhyStopped(), true);
-        sent += part;
-    }
-    const bool picked = (header_.flags & rp::pickedPatternFlag) != 0;
-    const uint32_t verdict = !whole ? rp::dropTag : picked ? rp::pickTag : rp::keepTag;
-    const rp::PickHeader picking{pick};
-    if (!link_.Write(&verdict, sizeof verdict) || (whole && picked && !link_.Write(&picking, sizeof picking)))
-        return Stop(link_.WhyStopped(), true);
+    if (!conversation_.SendMissingPixels(bytes_ - sent) || !conversation_.SendVerdict(header_, whole, pick))
+        return Stop(conversation_.WhyStopped(), true);
     answered_ = true;
     kept_ = whole;
 }

@@ -9,23 +9,27 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 
+#include "render/frontend/command/CommandLine.h"
+#include "render/frontend/command/ServerConversation.h"
 #include "render/frontend/command/SpareStrips.h"
-#include "render/frontend/wine/ServerLink.h"
 #include "render/protocol/RenderProtocol.h"
 
 namespace frontend {
 
+// The header of the job of the picture at 1-based `index` among the inputs,
+// decoded to that size, as the command line asks for it.
+renderprotocol::JobHeader JobHeaderFor(const CommandLine& line, int index, int width, int height, int planes);
+
 class JobSender {
 public:
-    // `greeted` waits for the server's greeting: false when it never came.
+    // Sends once the server has greeted (ServerConversation::WaitForGreeting).
     // The strips' memory is taken from `spare`, and given back once written.
-    JobSender(ServerLink& link, std::function<bool()> greeted, SpareStrips& spare);
+    JobSender(ServerConversation& conversation, SpareStrips& spare);
     ~JobSender();  // a job begun and not ended is withdrawn
     JobSender(const JobSender&) = delete;
     JobSender& operator=(const JobSender&) = delete;
@@ -55,8 +59,7 @@ private:
     bool WriteRows(size_t& sent);
     void Stop(std::string problem, bool linkDown);
 
-    ServerLink& link_;
-    std::function<bool()> greeted_;
+    ServerConversation& conversation_;
     SpareStrips& spare_;
     renderprotocol::JobHeader header_{};
     uint64_t bytes_ = 0, queued_ = 0;

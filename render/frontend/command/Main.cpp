@@ -51,7 +51,7 @@ int ShowAbout(const Places& places) {
     if (!lease.Personal(display, problem)) return Refuse(problem, 1);
     if (!PrepareRenderPrefix(places, display, problem)) return Refuse(problem, 1);
     ServerLink link;
-    if (!link.Start(places, display, {"--about"}, problem)) return Refuse(problem, 1);
+    if (!link.Start(places, display, {renderprotocol::aboutArgument}, problem)) return Refuse(problem, 1);
     const int status = link.Finish(-1);
     return status == 0 ? 0 : Refuse(link.WhyStopped(), 1);
 }
@@ -148,22 +148,22 @@ int main(int argc, char** argv) {
             // Told the largest picture, a server may spare itself a warm-up.
             const std::vector<std::string> arguments = {renderprotocol::largestArgument,
                                                         std::to_string(LargestPictureBytes(rendered))};
-            std::vector<std::unique_ptr<ServerLink>> links;
-            std::vector<ServerLink*> lanes;
-            const int servers = ServerCount(line, rendered);
+            std::vector<std::unique_ptr<ServerLink>> servers;
+            std::vector<ServerLink*> started;
+            const int count = ServerCount(line, rendered);
             const std::vector<int> usable = UsableProcessorList();
-            for (int i = 0; i < servers; ++i) {
-                links.push_back(std::make_unique<ServerLink>());
-                if (links.back()->Start(places, display, arguments, problem, ServerProcessors(usable, i, servers)))
-                    lanes.push_back(links.back().get());
+            for (int i = 0; i < count; ++i) {
+                servers.push_back(std::make_unique<ServerLink>());
+                if (servers.back()->Start(places, display, arguments, problem, ServerProcessors(usable, i, count)))
+                    started.push_back(servers.back().get());
             }
             Trace("server started");
-            if (lanes.empty())
+            if (started.empty())
                 notRendered = problem;
             else
-                ended = RenderJobs(jobs, line, lanes, report);
+                ended = RenderJobs(jobs, line, started, report);
             std::set<int> statuses;
-            for (const auto& link : links) statuses.insert(link->Finish(10000));
+            for (const auto& server : servers) statuses.insert(server->Finish(10000));
             for (const int status : statuses)
                 if (status > 0 && report.FailedCount() == 0 && ended.empty())
                     Say("the render server ended with status " + std::to_string(status) +

@@ -22,8 +22,8 @@ std::vector<ManualSection> SectionsAfterOptions(bool checkout) {
     std::vector<ManualSection> sections = {
         {"RESULTS",
          {"Without -o or --out-dir each result goes beside its IN, as NAME-rain.EXT, in the folder the IN is "
-          "in. EXT is the input's own when it is one that is written, .png otherwise (--format names another, "
-          "--suffix another -rain). Inputs are never overwritten. Results that would be one file (one name, or "
+          "in. EXT is the input's own when it is one that is written, " + OutputFormats().front().extensions.front() +
+              " otherwise (--format names another, --suffix another -rain). Inputs are never overwritten. Results that would be one file (one name, or "
           "two the folder's file system takes for one, as FAT takes IMG.JPG and img.jpg) fail their pictures "
           "before any work, and the others are rendered; an input that is another input's result, as in a "
           "second run over a folder, is left out and written anew (or kept, with --no-clobber).",
@@ -38,7 +38,7 @@ std::vector<ManualSection> SectionsAfterOptions(bool checkout) {
          true},
         {"FORMATS",
          {"Reads what libvips reads (PNG, JPEG, TIFF, WebP, GIF, PNM and more; of several pages or frames, "
-          "the first); writes " + std::string(WritableExtensions()) + ", chosen by the result's extension."},
+          "the first); writes " + WritableExtensions() + ", chosen by the result's extension."},
          true},
         {"OUTPUT",
          {"One line for each picture as it is written, [k/N] before it in a batch: the input, the result, "
@@ -77,7 +77,8 @@ std::vector<ManualSection> SectionsAfterOptions(bool checkout) {
               "Wine prefix the plug-in runs in, made on first use, which the command says in one line. "
               "Removing it is safe: the next command makes it again.",
               "$XDG_RUNTIME_DIR/ombrel: the record of the prefix's private display, and the locks of the "
-              "commands that use it (beside the prefix without XDG_RUNTIME_DIR).",
+              "commands that use it (/run/user/UID/ombrel without XDG_RUNTIME_DIR, as from cron, where the "
+              "system made that folder; beside the prefix without either).",
               "/usr/lib/ombrel: the plug-in, Ombrel.dll, its render server and the scripts that run it under "
               "Wine."},
              false});

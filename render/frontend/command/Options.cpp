@@ -10,8 +10,6 @@ namespace frontend {
 
 namespace {
 
-// JPEG and WebP quality, as libvips takes it.
-constexpr int leastQuality = 1, mostQuality = 100;
 // The patterns: the command reaches any in a time bounded by the plug-in's
 // random sequence, which repeats; the largest keeps the number short.
 constexpr int leastPattern = 1, mostPattern = 1000000000;
@@ -59,7 +57,7 @@ bool TakeSuffix(const Option&, const std::string& value, CommandLine& line) {
 // "png" or ".png": kept as the extension a result takes.
 bool TakeFormat(const Option&, const std::string& value, CommandLine& line) {
     const std::string extension = !value.empty() && value[0] == '.' ? value : "." + value;
-    OutputFormat format;
+    const OutputFormat* format = nullptr;
     if (extension.size() < 2 || extension.find('.', 1) != std::string::npos || !FormatOfName("x" + extension, format))
         return false;
     line.format = extension;
@@ -108,8 +106,8 @@ const std::vector<Option>& Options() {
         DropValue(dropSizeParameter, &CommandLine::size),
         Option::Number("quality", leastQuality, mostQuality, &CommandLine::quality)
             .Placeholder("Q")
-            .Says("JPEG and lossy WebP quality (refused when no result takes it, and named on the line of a "
-                  "result that does not)")
+            .Says(QualityFormats() +
+                  " quality (refused when no result takes it, and named on the line of a result that does not)")
             .ByDefault(std::to_string(defaultQuality)),
         Option::Switch("lossless", 0, &CommandLine::lossless)
             .Says("WebP results lossless (a lossless WebP IN's result is lossless without it; refused when no "

@@ -85,20 +85,20 @@ bool KeptThere(const std::string& path) {
 // asks for something the command would not do: refused. (One that applies
 // to some of a batch's results is named on the others' lines.)
 bool EncodingOptionsApply(const CommandLine& line, const std::vector<Target>& targets, std::string& problem) {
-    bool quality = false, webp = false;
+    bool quality = false, lossless = false;
     for (const Target& target : targets) {
-        quality = quality || TakesQuality(target.format, line.lossless);
-        webp = webp || target.format == OutputFormat::webp;
+        quality = quality || TakesQuality(*target.format, line.lossless);
+        lossless = lossless || target.format->lossless;
     }
     // What the results are instead: "; wet.png is PNG", "; none of the 3 results is one".
-    const auto instead = [&targets](bool lossless) {
+    const auto instead = [&targets](bool asLossless) {
         if (targets.size() > 1) return "; none of the " + std::to_string(targets.size()) + " results is one";
-        const OutputFormat format = targets.front().format;
+        const OutputFormat& format = *targets.front().format;
         return "; " + ShownName(targets.front().path) + " is " +
-               (lossless && format == OutputFormat::webp ? "lossless " : "") + FormatName(format);
+               (asLossless && format.lossless ? "lossless " : "") + format.name;
     };
-    if (line.quality && !quality) problem = "--quality applies to JPEG and lossy WebP results" + instead(line.lossless);
-    else if (line.lossless && !webp) problem = "--lossless applies to WebP results" + instead(false);
+    if (line.quality && !quality) problem = "--quality applies to " + QualityFormats() + " results" + instead(line.lossless);
+    else if (line.lossless && !lossless) problem = "--lossless applies to " + LosslessFormats() + " results" + instead(false);
     return problem.empty();
 }
 
@@ -143,7 +143,7 @@ bool TargetOf(const CommandLine& line, const std::string& folder, const Input& i
         return true;
     }
     if (!FormatOfName(target.path, target.format)) {
-        OutputFormat alone;
+        const OutputFormat* alone = nullptr;
         target.problem = FormatOfName("x" + NameOf(target.path), alone)
                              ? "cannot write " + shown + ": " + ShownName(NameOf(target.path)) +
                                    " is an extension with no name before it"

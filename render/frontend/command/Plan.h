@@ -26,7 +26,7 @@ namespace frontend {
 struct Target {
     std::string path;  // as the user gave it, or the default one; "-" for standard output
     std::string file;  // where it is written: `path`, or the file a symbolic link there leads to
-    OutputFormat format;
+    const OutputFormat* format = nullptr;
     bool toStandardOutput = false;  // -o -
     bool kept = false;              // --no-clobber, and a file is there already: the picture is skipped
     std::string problem;  // why it cannot be written, found before any work: its picture fails with it

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "render/frontend/command/Batch.h"
+#include "render/frontend/command/Job.h"
 #include "render/frontend/command/CommandLine.h"
 
 namespace frontend {

@@ -43,7 +43,7 @@ void DropMask::Cover(const renderprotocol::DropRecord& drop) {
 }
 
 bool DropMask::Write(int fd, std::string& problem) const {
-    const LibraryTurns::Shared turn;
+    const LibraryTurns::Together turn;
     FileTarget file(fd, true);
     try {
         vips::VImage mask = vips::VImage::new_from_memory(const_cast<uint8_t*>(pixels_.data()), pixels_.size(),

@@ -42,11 +42,12 @@ bool WithoutJpegExif(std::vector<uint8_t>& data) {
 
 }  // namespace
 
-bool RemoveExifBlock(int fd, OutputFormat format, std::string& problem) {
-    if (format != OutputFormat::jpeg && format != OutputFormat::webp) return true;
+bool RemoveExifBlock(int fd, const OutputFormat& format, std::string& problem) {
+    const std::string container = format.loader;
+    if (container != "jpeg" && container != "webp") return true;
     std::vector<uint8_t> data;
     if (!ReadWhole(fd, data, problem)) return false;
-    if (format == OutputFormat::jpeg)
+    if (container == "jpeg")
         return !WithoutJpegExif(data) || Rewrite(fd, data.data(), data.size(), problem);
 
     const WebPData whole{data.data(), data.size()};

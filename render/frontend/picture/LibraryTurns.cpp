@@ -11,26 +11,26 @@ LibraryTurns& LibraryTurns::Turns() {
 
 thread_local bool LibraryTurns::aloneHere_ = false;
 
-LibraryTurns::Shared::Shared() {
+LibraryTurns::Together::Together() {
     if (aloneHere_) return;
     LibraryTurns& t = Turns();
     std::unique_lock<std::mutex> hold(t.lock_);
     t.changed_.wait(hold, [&t] { return !t.alone_ && t.waitingAlone_ == 0; });
-    ++t.sharing_;
+    ++t.together_;
 }
 
-LibraryTurns::Shared::~Shared() {
+LibraryTurns::Together::~Together() {
     if (aloneHere_) return;
     LibraryTurns& t = Turns();
     std::lock_guard<std::mutex> hold(t.lock_);
-    if (--t.sharing_ == 0) t.changed_.notify_all();
+    if (--t.together_ == 0) t.changed_.notify_all();
 }
 
 LibraryTurns::Alone::Alone() {
     LibraryTurns& t = Turns();
     std::unique_lock<std::mutex> hold(t.lock_);
     ++t.waitingAlone_;
-    t.changed_.wait(hold, [&t] { return !t.alone_ && t.sharing_ == 0; });
+    t.changed_.wait(hold, [&t] { return !t.alone_ && t.together_ == 0; });
     --t.waitingAlone_;
     t.alone_ = true;
     aloneHere_ = true;

@@ -2,10 +2,10 @@
 // libvips says what went wrong in one error buffer for the whole process,
 // and a tile it could not decode only as a warning: neither tells which
 // picture it came from. Pictures are decoded and written on several threads
-// at once (LibraryTurns::Shared); work that must know its messages are its
-// own runs with no other work of the library meanwhile (Alone). One waiting
-// to be alone goes before any that come after it; a thread that is alone
-// may share (it is then still alone).
+// at once, together (LibraryTurns::Together); work that must know its
+// messages are its own runs with no other work of the library meanwhile
+// (Alone). One waiting to be alone goes before any that come after it; a
+// thread that is alone may work together (it is then still alone).
 #include <condition_variable>
 #include <mutex>
 
@@ -13,12 +13,12 @@ namespace frontend {
 
 class LibraryTurns {
 public:
-    class Shared {
+    class Together {
     public:
-        Shared();
-        ~Shared();
-        Shared(const Shared&) = delete;
-        Shared& operator=(const Shared&) = delete;
+        Together();
+        ~Together();
+        Together(const Together&) = delete;
+        Together& operator=(const Together&) = delete;
     };
     class Alone {
     public:
@@ -35,7 +35,7 @@ private:
 
     std::mutex lock_;
     std::condition_variable changed_;
-    int sharing_ = 0, waitingAlone_ = 0;
+    int together_ = 0, waitingAlone_ = 0;
     bool alone_ = false;
 };
 

@@ -10,18 +10,14 @@
 
 #include "render/frontend/picture/DecodeWatch.h"
 #include "render/frontend/picture/DecodeWords.h"
-#include "render/frontend/picture/ExifRemoval.h"
 #include "render/frontend/picture/FileEnds.h"
-#include "render/frontend/picture/FileTarget.h"
 #include "render/frontend/picture/JpegCheck.h"
 #include "render/frontend/picture/LibraryTurns.h"
 #include "render/frontend/picture/PictureFile.h"
-#include "render/frontend/picture/ResultMetadata.h"
 #include "render/frontend/picture/ResultXmp.h"
 #include "render/frontend/picture/StreamedRows.h"
-#include "render/frontend/picture/TiffExifIptc.h"
-#include "render/frontend/picture/WebpExifHeader.h"
 #include "render/frontend/report/PictureLine.h"
+#include "render/protocol/RenderProtocol.h"
 
 namespace frontend {
 
@@ -141,10 +137,6 @@ void CopyBlob(const VImage& image, const char* name, std::vector<uint8_t>& into)
     into.assign(bytes, bytes + length);
 }
 
-void SetBlob(VImage& image, const char* name, const std::vector<uint8_t>& bytes) {
-    if (!bytes.empty()) vips_image_set_blob_copy(image.get_image(), name, bytes.data(), bytes.size());
-}
-
 // The picture upright in the plug-in's layout, still to be computed; `depth`
 // gets its sample type when that is not 8 bits, `conversion` what else
 // changes (ConversionOf).
@@ -255,9 +247,10 @@ bool ReadHeader(const std::string& path, PictureHeader& header, std::string& pro
         vips_error_clear();
         return false;
     }
-    if (header.planes > 4) {
-        problem = "has " + std::to_string(header.planes) +
-                  " planes; the plug-in renders 1 to 4 (gray, gray and alpha, RGB, RGBA)";
+    if (header.planes > int(renderprotocol::mostPlanes)) {
+        problem = "has " + std::to_string(header.planes) + " planes; the plug-in renders " +
+                  std::to_string(renderprotocol::leastPlanes) + " to " + std::to_string(renderprotocol::mostPlanes) +
+                  " (gray, gray and alpha, RGB, RGBA)";
         return false;
     }
     return true;
@@ -270,7 +263,7 @@ bool DecodePicture(const std::string& path, const PixelsTo& to, Metadata& metada
     bool failed = false;
     DecodeWatch watch;
     {
-        const LibraryTurns::Shared turn;
+        const LibraryTurns::Together turn;
         // In its turn: finding the loader clears libvips' error buffer,
         // which work that is alone reads.
         loader = LoaderOf(path);
@@ -319,77 +312,6 @@ bool DecodePicture(const std::string& path, const PixelsTo& to, Metadata& metada
         if (!problem.empty()) return false;
     }
     if (end == Completeness::endMissing) AddNote(notes, EndMissingNote(loader));
-    return true;
-}
-
-bool WritePicture(const ArrivingPixels& pixels, const Metadata& input, const Encoding& encoding, int fd,
-                  std::string& notes, std::string& problem) {
-    const OutputFormat format = encoding.format;
-    const bool lossless = format == OutputFormat::webp && (encoding.lossless || input.losslessWebp);
-    if (encoding.quality && !TakesQuality(format, lossless))
-        AddNote(notes,
-                std::string("--quality does not apply to ") + (lossless ? "a lossless " : "") + FormatName(format));
-    if (encoding.lossless && format != OutputFormat::webp)
-        AddNote(notes, std::string("--lossless does not apply to ") + FormatName(format));
-    if (format != OutputFormat::png && !input.pngText.empty())
-        AddNote(notes, "its PNG text (" + KeywordsOf(input.pngText) + ") left out (" + FormatName(format) +
-                           " holds no PNG text)");
-    const LibraryTurns::Shared turn;
-    FileTarget file(fd, format == OutputFormat::png, PngTextChunks(input.pngText));
-    try {
-        VImage image = ImageOfArrivingRows(pixels);
-        const int planes = pixels.Planes();
-        image = image.copy(VImage::option()
-                               ->set("interpretation", planes <= 2 ? VIPS_INTERPRETATION_B_W
-                                                                    : VIPS_INTERPRETATION_sRGB)
-                               ->set("xres", input.xres > 0 ? input.xres : 1.0)
-                               ->set("yres", input.yres > 0 ? input.yres : 1.0));
-        const Metadata metadata = MetadataForResult(input, image, format, notes);
-        SetBlob(image, VIPS_META_ICC_NAME, metadata.icc);
-        SetBlob(image, VIPS_META_EXIF_NAME, metadata.exif);
-        SetBlob(image, VIPS_META_XMP_NAME, metadata.xmp);
-        // libvips writes IPTC well into JPEG alone: its PNG and WebP writers
-        // leave it out, and its TIFF writer pads the record with bytes that
-        // readers take for a broken tag; a TIFF's, and its EXIF block,
-        // Exiv2 writes instead (TiffExifIptc.h). What is left out is named
-        // on the line (and what libvips leaves out of the EXIF block, the
-        // XMP packet and the profile by MetadataForResult).
-        if (format == OutputFormat::jpeg) SetBlob(image, VIPS_META_IPTC_NAME, metadata.iptc);
-        else if (format != OutputFormat::tiff && !metadata.iptc.empty())
-            AddNote(notes, std::string("its IPTC record left out (none is written into ") + FormatName(format) + ")");
-        // Upright now, so every orientation tag written says so.
-        image.set(VIPS_META_ORIENTATION, 1);
-
-        if (!HoldsAlpha(format) && (planes == 2 || planes == 4)) {
-            image = image.flatten(VImage::option()->set("background", 255.0)).cast(VIPS_FORMAT_UCHAR);
-            AddNote(notes, "alpha flattened onto white (JPEG holds none)");
-        }
-        const int q = encoding.quality ? encoding.quality : defaultQuality;
-        vips::VTarget& target = file.Target();
-        switch (format) {
-            case OutputFormat::png: image.pngsave_target(target); break;
-            case OutputFormat::jpeg: image.jpegsave_target(target, VImage::option()->set("Q", q)); break;
-            case OutputFormat::tiff:
-                image.tiffsave_target(target, VImage::option()
-                                                  ->set("compression", VIPS_FOREIGN_TIFF_COMPRESSION_DEFLATE)
-                                                  ->set("predictor", VIPS_FOREIGN_TIFF_PREDICTOR_HORIZONTAL));
-                break;
-            case OutputFormat::webp:
-                image.webpsave_target(target, lossless ? VImage::option()->set("lossless", true)
-                                                       : VImage::option()->set("Q", q));
-                break;
-        }
-        if (input.stripped && !RemoveExifBlock(fd, format, problem)) return false;
-        if (format == OutputFormat::webp && !input.stripped && !MendWebpExifHeader(fd, problem)) return false;
-        if (format == OutputFormat::tiff && !AddExifAndIptcToTiff(fd, metadata.exif, metadata.iptc, problem))
-            return false;
-    } catch (const VError& e) {
-        // The system's words when the file would take no more; libvips'
-        // own otherwise.
-        problem = file.Error().empty() ? FirstLine(e.what()) : file.Error();
-        vips_error_clear();
-        return false;
-    }
     return true;
 }
 

@@ -3,7 +3,7 @@
 // header before Wine starts, in the words of the refusal.
 #include <string>
 
-#include "render/frontend/picture/Picture.h"
+#include "render/frontend/picture/PictureHeader.h"
 
 namespace frontend {
 

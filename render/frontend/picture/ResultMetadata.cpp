@@ -47,8 +47,8 @@ int LongestSideOf(const ExifThumbnail& old) {
 std::vector<uint8_t> ThumbnailOf(const VImage& result, int side, const std::vector<uint8_t>& icc) {
     try {
         // Averaging blocks first to about twice the size, then resampling:
-        // a tenth of the time libvips' thumbnail_image takes over the whole
-        // picture, and as smooth.
+        // far quicker than libvips' thumbnail_image over the whole picture
+        // (docs/performance.md), and as smooth.
         VImage small = result;
         const int longest = std::max(result.width(), result.height());
         const int block = longest / (2 * side);
@@ -99,7 +99,7 @@ std::string Kilobytes(size_t bytes) { return std::to_string((bytes + 512) / 1024
 // What of `metadata` libvips leaves out of `format`, each in a note for the
 // line: written with a picture of one pixel and read back. None when the
 // probe fails.
-std::vector<std::string> LeftOutBy(const Metadata& metadata, OutputFormat format) {
+std::vector<std::string> LeftOutBy(const Metadata& metadata, const OutputFormat& format) {
     std::vector<std::string> lost;
     if (metadata.exif.empty() && metadata.xmp.empty() && metadata.icc.empty()) return lost;
     try {
@@ -111,13 +111,10 @@ std::vector<std::string> LeftOutBy(const Metadata& metadata, OutputFormat format
                                  std::make_pair(VIPS_META_ICC_NAME, &metadata.icc)})
             if (!blob.second->empty())
                 vips_image_set_blob_copy(probe.get_image(), blob.first, blob.second->data(), blob.second->size());
+        vips::VTarget target = vips::VTarget::new_to_memory();
+        format.save(probe, target, defaultQuality, false);
         VipsBlob* written = nullptr;
-        switch (format) {
-            case OutputFormat::png: written = probe.pngsave_buffer(); break;
-            case OutputFormat::jpeg: written = probe.jpegsave_buffer(); break;
-            case OutputFormat::tiff: written = probe.tiffsave_buffer(); break;
-            case OutputFormat::webp: written = probe.webpsave_buffer(); break;
-        }
+        g_object_get(target.get_target(), "blob", &written, nullptr);
         size_t length = 0;
         const void* bytes = vips_blob_get(written, &length);
         const VImage back = VImage::new_from_buffer(bytes, length, "");
@@ -129,12 +126,13 @@ std::vector<std::string> LeftOutBy(const Metadata& metadata, OutputFormat format
             into.assign(data, data + n);
             return into;
         };
-        const std::string why = " (libvips did not write it into " + std::string(FormatName(format)) + ")";
+        const std::string why = " (libvips did not write it into " + std::string(format.name) + ")";
         if (!metadata.xmp.empty() && blobOf(VIPS_META_XMP_NAME).empty())
             lost.push_back("its XMP packet (" + Kilobytes(metadata.xmp.size()) + ") left out" + why);
         if (!metadata.icc.empty() && blobOf(VIPS_META_ICC_NAME).empty()) lost.push_back("its ICC profile left out" + why);
-        if (!metadata.exif.empty() && format == OutputFormat::tiff) {
-            // Exiv2 writes a TIFF's (TiffExifIptc.h), all but its thumbnail.
+        if (!metadata.exif.empty() && format.carries.exif && !format.saved.exif) {
+            // The front end writes it itself (a TIFF's through Exiv2,
+            // TiffExifIptc.h), all but its thumbnail.
             if (ThumbnailIn(metadata.exif).present)
                 lost.push_back("its EXIF thumbnail left out (a TIFF would hold it as a page of its own)");
         } else if (!metadata.exif.empty()) {
@@ -157,7 +155,8 @@ std::vector<std::string> LeftOutBy(const Metadata& metadata, OutputFormat format
 
 }  // namespace
 
-Metadata MetadataForResult(const Metadata& input, const VImage& result, OutputFormat format, std::string& notes) {
+Metadata MetadataForResult(const Metadata& input, const VImage& result, const OutputFormat& format,
+                           std::string& notes) {
     Metadata metadata = input;
     metadata.exif = ExifFor(input.exif, result, input.icc);
     std::string xmpNote;

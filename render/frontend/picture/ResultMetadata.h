@@ -4,8 +4,8 @@
 #include <string>
 #include <vips/vips8>
 
+#include "render/frontend/picture/Metadata.h"
 #include "render/frontend/picture/OutputFormat.h"
-#include "render/frontend/picture/Picture.h"
 
 namespace frontend {
 
@@ -17,7 +17,7 @@ namespace frontend {
 // block. `notes` gets, for the picture's line, what the result goes
 // without: a packet past the limits, and what libvips would not write
 // into `format` (a probe of one pixel, written and read back, shows it).
-Metadata MetadataForResult(const Metadata& input, const vips::VImage& result, OutputFormat format,
+Metadata MetadataForResult(const Metadata& input, const vips::VImage& result, const OutputFormat& format,
                            std::string& notes);
 
 // What --strip leaves of `input`'s metadata: nothing that tells of the

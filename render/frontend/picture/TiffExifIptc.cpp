@@ -4,9 +4,11 @@
 
 #include <cstring>
 #include <exception>
+#include <functional>
 #include <mutex>
 
 #include "render/frontend/picture/WholeFile.h"
+#include "render/frontend/report/PictureLine.h"
 
 namespace frontend {
 
@@ -34,6 +36,21 @@ std::mutex& Exiv2Lock() {
     return lock;
 }
 
+// IFD 0's tags that describe how a TIFF holds its pixels (layout,
+// samples, strips and tiles, colour map, JPEG tables): the result's own
+// stand, and one the input's block has and the result has not would
+// describe pixels that are not there. The rest of that range names and
+// dates the picture, and is carried.
+bool DescribesTheData(const Exiv2::Exifdatum& datum) {
+    if (datum.groupName() != "Image") return false;  // IFD 0
+    const uint16_t tag = datum.tag();
+    static const uint16_t carried[] = {0x010D, 0x010E, 0x010F, 0x0110, 0x011D, 0x0131, 0x0132,
+                                       0x013B, 0x013C, 0x013E, 0x013F};
+    for (uint16_t kept : carried)
+        if (tag == kept) return false;
+    return tag >= 0x00FE && tag <= 0x0214;
+}
+
 void AddExif(Exiv2::ExifData& into, const std::vector<uint8_t>& exif) {
     const uint8_t* block = exif.data();
     size_t size = exif.size();
@@ -44,7 +61,10 @@ void AddExif(Exiv2::ExifData& into, const std::vector<uint8_t>& exif) {
     Exiv2::ExifData parsed;
     Exiv2::ExifParser::decode(parsed, block, uint32_t(size));
     for (const Exiv2::Exifdatum& datum : parsed) {
-        if (datum.groupName() == "Thumbnail" || OnlyForJpeg(datum)) continue;
+        if (datum.groupName() == "Thumbnail" || OnlyForJpeg(datum) || DescribesTheData(datum)) continue;
+        // A tag of another type than its own (a block from outside may have
+        // any) could make the whole directory unreadable to libtiff.
+        if (datum.typeId() != Exiv2::ExifKey(datum.key()).defaultTypeId()) continue;
         if (into.findKey(Exiv2::ExifKey(datum.key())) != into.end()) continue;
         into.add(datum);
     }
@@ -62,7 +82,7 @@ void AddIptc(Exiv2::IptcData& into, const std::vector<uint8_t>& iptc) {
 }  // namespace
 
 bool AddExifAndIptcToTiff(int fd, const std::vector<uint8_t>& exif, const std::vector<uint8_t>& iptc,
-                          std::string& problem) {
+                          std::string& notes, std::string& problem) {
     if (exif.empty() && iptc.empty()) return true;
     std::vector<uint8_t> data;
     if (!ReadWhole(fd, data, problem)) return false;
@@ -71,8 +91,17 @@ bool AddExifAndIptcToTiff(int fd, const std::vector<uint8_t>& exif, const std::v
         Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(data.data(), long(data.size()));
         image->readMetadata();
         image->writeXmpFromPacket(true);
-        if (!exif.empty()) AddExif(image->exifData(), exif);
-        if (!iptc.empty()) AddIptc(image->iptcData(), iptc);
+        // Each block on its own: one Exiv2 cannot read is left out, and the
+        // line says so.
+        const auto add = [&notes](const char* what, const std::function<void()>& adding) {
+            try {
+                adding();
+            } catch (const std::exception& e) {
+                AddNote(notes, std::string(what) + " left out (Exiv2 cannot read it: " + e.what() + ")");
+            }
+        };
+        if (!exif.empty()) add("its EXIF block", [&] { AddExif(image->exifData(), exif); });
+        if (!iptc.empty()) add("its IPTC record", [&] { AddIptc(image->iptcData(), iptc); });
         image->writeMetadata();
         Exiv2::BasicIo& io = image->io();
         if (io.open() != 0) {
@@ -83,8 +112,12 @@ bool AddExifAndIptcToTiff(int fd, const std::vector<uint8_t>& exif, const std::v
         io.close();
         return Rewrite(fd, written.pData_, size_t(written.size_), problem);
     } catch (const std::exception& e) {
-        problem = std::string("Exiv2 cannot write its EXIF and IPTC: ") + e.what();
-        return false;
+        // What Exiv2 cannot write from them: the TIFF stays as libvips
+        // wrote it, without them.
+        const bool both = !exif.empty() && !iptc.empty();
+        AddNote(notes, std::string(both ? "its EXIF block and IPTC record" : exif.empty() ? "its IPTC record" : "its EXIF block") +
+                           " left out (Exiv2 cannot write " + (both ? "them: " : "it: ") + e.what() + ")");
+        return true;
     }
 }
 

@@ -17,8 +17,11 @@ namespace frontend {
 // (size, layout, orientation, resolution); so do the tags that describe
 // only JPEG-compressed data, and the thumbnail (IFD 1), which in a TIFF
 // would be a page of its own, which are left out. Its XMP packet keeps its
-// bytes. False with `problem` in plain words.
+// bytes. Nor do the input's tags of IFD 0 that describe how a TIFF holds
+// its pixels, nor a tag of another type than its own. Blocks Exiv2 cannot
+// read are left out, the file as it was, and `notes` says so. False with
+// `problem` in plain words when the file cannot be read or written.
 bool AddExifAndIptcToTiff(int fd, const std::vector<uint8_t>& exif, const std::vector<uint8_t>& iptc,
-                          std::string& problem);
+                          std::string& notes, std::string& problem);
 
 }  // namespace frontend

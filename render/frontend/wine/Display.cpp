@@ -117,37 +117,13 @@ bool StartXvfb(const std::string& xvfb, XvfbState& state, std::string& problem) 
     return true;
 }
 
-// Stops the prefix's Xvfb once no command uses it: a process of its own,
-// started with the Xvfb, so it ends even when the commands on it were
-// killed outright (their locks go with them). It waits for a moment
-// with no command on the display, then for the prefix's Wine server to
-// end (Wine's desktop process of the prefix outlives a command for a
-// moment, on this display, and a command starting then on a new display
-// would fail), and stops the Xvfb by its id, unless a command has taken it
-// up meanwhile or the id has gone to another process.
-ProcessRecord StartWatcher(const std::string& prefix, const std::string& records, const ProcessRecord& xvfb) {
-    static const char* const script = R"(
-        ours() {
-            stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 1
-            set -- ${stat##*\)}
-            [ "$1" != Z ] && [ "${20}" = "$started" ]
-        }
-        pid=$1 started=$2
-        exec 8>>"$0.display.lock" 9>>"$0.display.users"
-        while ours "$pid"; do
-            flock -x 9; flock -u 9
-            wineserver -w
-            flock 8
-            if flock -n -x 9 && timeout 0.2 wineserver -w; then
-                ours "$pid" && kill "$pid"
-                read -r number p s rest <"$0.display" && [ "$p $s" = "$pid $started" ] && : >"$0.display"
-                exit 0
-            fi
-            flock -u 9; flock -u 8
-        done
-    )";
+// Starts the watcher that stops the prefix's Xvfb once no command uses it
+// (scripts/xvfb-watcher), with the prefix's records at `records`. Run by
+// sh, which the record's check of its program names.
+ProcessRecord StartWatcher(const std::string& watcher, const std::string& prefix, const std::string& records,
+                           const ProcessRecord& xvfb) {
     SpawnRequest request;
-    request.argv = {"sh", "-c", script, records, std::to_string(xvfb.pid), std::to_string(xvfb.started)};
+    request.argv = {"sh", watcher, records, std::to_string(xvfb.pid), std::to_string(xvfb.started)};
     request.env = EnvironmentWith({{"WINEPREFIX", prefix}});
     request.endsWithCommand = false;
     std::string problem;
@@ -193,7 +169,7 @@ bool DisplayOpens(const std::string& name) {
 }
 
 DisplayLease::DisplayLease(const Places& places)
-    : prefix_(places.prefix), records_(places.records), xvfb_(places.xvfb) {}
+    : prefix_(places.prefix), records_(places.records), xvfb_(places.xvfb), watcher_(places.xvfbWatcher) {}
 
 DisplayLease::~DisplayLease() {
     // Unregistered first, so the signal handler's thread never reaches a
@@ -222,7 +198,7 @@ bool DisplayLease::Shared(std::string& display, std::string& problem) {
     const bool running = Runs(state.xvfb, "Xvfb");
     if (!running && !StartXvfb(xvfb_, state, problem)) return false;
     if (!running || !Runs(state.watcher, "sh")) {
-        state.watcher = StartWatcher(prefix_, records_, state.xvfb);
+        state.watcher = StartWatcher(watcher_, prefix_, records_, state.xvfb);
         WriteState(statePath, state);
     }
     display = ":" + std::to_string(state.number);

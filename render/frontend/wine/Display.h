@@ -36,7 +36,7 @@ public:
     void Release();
 
 private:
-    std::string prefix_, records_, xvfb_;
+    std::string prefix_, records_, xvfb_, watcher_;
     int users_ = -1;  // flock: shared while rendering on the Xvfb, exclusive for a person's display
     bool shared_ = false;
 };

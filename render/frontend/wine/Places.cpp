@@ -27,6 +27,18 @@ std::string XdgFolder(const char* name) {
     return value && value[0] == '/' ? value : "";
 }
 
+// The user's runtime folder: XDG_RUNTIME_DIR's, or where the system makes
+// it for a login (/run/user/UID) when a command runs without one, as from
+// cron, so that it and the user's other commands keep one record of the
+// prefix's display; empty when there is none.
+std::string RuntimeFolder() {
+    const std::string given = XdgFolder("XDG_RUNTIME_DIR");
+    if (!given.empty()) return given;
+    const std::string system = "/run/user/" + std::to_string(getuid());
+    struct stat st;
+    return stat(system.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == getuid() ? system : "";
+}
+
 std::string Home() {
     const char* home = std::getenv("HOME");
     if (home && home[0] == '/') return home;
@@ -73,6 +85,7 @@ Places FindPlaces() {
         server = own + "/ombrel_render_server.exe";
         wineRun = own + "/wine-run";
         places.xvfb = own + "/xvfb-private";
+        places.xvfbWatcher = own + "/xvfb-watcher";
         const std::string cache = XdgFolder("XDG_CACHE_HOME");
         prefix = (cache.empty() ? Home() + "/.cache" : cache) + "/ombrel/render-prefix";
     } else {
@@ -80,6 +93,7 @@ Places FindPlaces() {
         server = windowsBin + "/ombrel_render_server.exe";
         wineRun = source + "/scripts/wine-run";
         places.xvfb = source + "/scripts/xvfb-private";
+        places.xvfbWatcher = source + "/scripts/xvfb-watcher";
         // The render command's own prefix, never the tests' one.
         prefix = Parent(windowsBin) + "/render-prefix";
         places.sample = FromEnvironment("OMBREL_SAMPLE", source + "/samples/coffee.png");
@@ -90,7 +104,7 @@ Places FindPlaces() {
     places.prefix = FromEnvironment("OMBREL_RENDER_PREFIX", prefix);
     // The installed prefix's records in the user's runtime folder, which
     // goes with the session, as the processes they name do.
-    const std::string runtime = XdgFolder("XDG_RUNTIME_DIR");
+    const std::string runtime = RuntimeFolder();
     places.records = places.installed && places.prefix == prefix && !runtime.empty()
                          ? runtime + "/ombrel/render-prefix"
                          : places.prefix;

@@ -4,7 +4,8 @@
 // scripts, as the package lays them), it runs those, keeps the render
 // prefix in the user's cache ($XDG_CACHE_HOME/ombrel) and the prefix's
 // display record and locks in the user's runtime folder ($XDG_RUNTIME_DIR/
-// ombrel, beside the prefix without one). Run from its checkout (run.sh),
+// ombrel, or /run/user/UID/ombrel where the system made that folder and
+// the variable is not set; beside the prefix without either). Run from its checkout (run.sh),
 // it runs the checkout's build and keeps its state in the Windows build
 // tree. Never from the current folder or PATH. The tests may point
 // elsewhere through the environment (OMBREL_RENDER_SERVER, OMBREL_WINE_RUN,
@@ -15,7 +16,8 @@ namespace frontend {
 
 struct Places {
     bool installed = false;
-    std::string server, wineRun, xvfb;  // the render server, Wine's runner, the script starting the Xvfb
+    std::string server, wineRun;  // the render server, Wine's runner
+    std::string xvfb, xvfbWatcher;  // the scripts that start the prefix's Xvfb and the watcher that stops it
     std::string prefix;                 // the render prefix
     std::string records;  // the prefix's display record and locks: this path with each one's ending
     std::string sample;   // rendered when no input is given; empty when installed

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/eventfd.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 #include "render/frontend/wine/Processes.h"
 #include "render/frontend/wine/RenderPrefix.h"
 #include "render/frontend/report/Trace.h"
+#include "render/protocol/RenderProtocol.h"
 
 namespace frontend {
 
@@ -21,7 +23,7 @@ namespace {
 
 constexpr size_t errorTextKept = 8192;
 // How the server begins a line of its trace (see Trace.h).
-const std::string serverTraceMark = "trace ";
+const std::string serverTraceMark = renderprotocol::traceMark;
 constexpr int pipeBytes = 1 << 20;
 
 // Wine's console output may end lines with CR LF.
@@ -65,8 +67,12 @@ bool ServerLink::Start(const Places& places, const std::string& display, const s
     TrackChild(pid_, SIGKILL);
     for (int fd : {toServer_, fromServer_, errors_}) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
     exited_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    reaper_ = std::thread([this] { Reap(); });
-    drainer_ = std::thread([this] { DrainErrors(); });
+    // One thread watches the server: its stderr, and its exit through its
+    // pidfd; where the system has no pidfd, a thread of its own waits for
+    // the exit.
+    const int pidfd = int(syscall(SYS_pidfd_open, pid_, 0));
+    if (pidfd < 0) reaper_ = std::thread([this] { Reap(); });
+    watcher_ = std::thread([this, pidfd] { Watch(pidfd); });
     return true;
 }
 
@@ -78,7 +84,7 @@ void ServerLink::Reap() {
     (void)!write(exited_, &one, sizeof one);
 }
 
-void ServerLink::DrainErrors() {
+void ServerLink::Watch(int pidfd) {
     char buffer[4096];
     std::string line;  // the server's lines are kept whole, to tell its trace from its words
     const auto keep = [this](const std::string& text) {
@@ -86,9 +92,18 @@ void ServerLink::DrainErrors() {
         errorText_ += text;
         if (errorText_.size() > errorTextKept) errorText_.erase(0, errorText_.size() - errorTextKept);
     };
+    bool reading = true;
     for (;;) {
-        pollfd p[2] = {{errors_, POLLIN, 0}, {exited_, POLLIN, 0}};
-        poll(p, 2, -1);
+        const bool reaping = pidfd >= 0 && status_ < 0;
+        if (!reading && !reaping) break;
+        pollfd p[3] = {{reading ? errors_ : -1, POLLIN, 0}, {exited_, POLLIN, 0}, {reaping ? pidfd : -1, POLLIN, 0}};
+        poll(p, 3, -1);
+        // Exited: reaped at once, and what it wrote before is still read.
+        if (reaping && (p[2].revents & POLLIN)) {
+            Reap();
+            p[1].revents |= POLLIN;
+        }
+        if (!reading) continue;
         const ssize_t got = read(errors_, buffer, sizeof buffer);
         if (got > 0) {
             for (ssize_t i = 0; i < got; ++i) {
@@ -104,9 +119,11 @@ void ServerLink::DrainErrors() {
         }
         if (got == 0 || (p[1].revents & POLLIN)) {
             keep(line);
-            return;
+            drained_ = true;
+            reading = false;
         }
     }
+    if (pidfd >= 0) close(pidfd);
 }
 
 bool ServerLink::Read(void* into, size_t bytes) {
@@ -146,8 +163,9 @@ bool ServerLink::Write(const void* from, size_t bytes) {
 }
 
 std::string ServerLink::WhyStopped() {
-    // The server's exit is noticed a moment after its pipes break.
-    for (int i = 0; i < 200 && status_ < 0; ++i) usleep(10000);
+    // The server's exit is noticed a moment after its pipes break, and its
+    // last words are read a moment after its exit.
+    for (int i = 0; i < 200 && (status_ < 0 || !drained_); ++i) usleep(10000);
     std::string why = "the render server stopped";
     const int status = status_;
     if (status >= 0) why += " (exit status " + std::to_string(status) + ")";
@@ -178,14 +196,14 @@ int ServerLink::Finish(int timeoutMs) {
         }
     }
     if (reaper_.joinable()) reaper_.join();
-    if (drainer_.joinable()) drainer_.join();
+    if (watcher_.joinable()) watcher_.join();
     return status_;
 }
 
 ServerLink::~ServerLink() {
     if (pid_ >= 0) SignalTrackedChild(pid_, SIGKILL);
     if (reaper_.joinable()) reaper_.join();
-    if (drainer_.joinable()) drainer_.join();
+    if (watcher_.joinable()) watcher_.join();
     for (int fd : {toServer_, fromServer_, errors_, exited_})
         if (fd >= 0) close(fd);
 }

@@ -1,10 +1,10 @@
 # The front end's own parsers under libFuzzer (native/ has the helpers):
 # the picture file's end, header and size checks, seeded with small pictures
-# that libvips makes at test time; the metadata a result is written with,
-# seeded with pictures carrying real blocks; and the reader of the server's messages,
-# from a committed corpus. The front end's sources are compiled once more
-# for them, instrumented; bounded runs here, the longer ones in
-# tests/README.md.
+# that libvips makes at test time, and the metadata a result is written
+# with, seeded with pictures carrying real blocks (its reader of the
+# server's messages is the protocol's, fuzzed in tests/render/protocol/).
+# The front end's sources are compiled once more for them, instrumented;
+# bounded runs here, the longer ones in tests/README.md.
 if(OMBREL_FUZZING)
   set(frontend_sources "")
   foreach(wing ${OMBREL_FRONTEND_WINGS})
@@ -12,7 +12,7 @@ if(OMBREL_FUZZING)
     list(TRANSFORM sources PREPEND ${CMAKE_SOURCE_DIR}/render/frontend/${wing}/)
     list(APPEND frontend_sources ${sources})
   endforeach()
-  foreach(target picture_file_fuzz server_messages_fuzz metadata_fuzz)
+  foreach(target picture_file_fuzz metadata_fuzz)
     ombrel_fuzz_target(${target} ${CMAKE_CURRENT_LIST_DIR}/${target}.cpp ${frontend_sources})
     target_compile_definitions(${target} PRIVATE OMBREL_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
     target_link_libraries(${target} PRIVATE PkgConfig::VIPS PkgConfig::EXIF PkgConfig::EXEMPI PkgConfig::WEBPMUX
@@ -42,7 +42,4 @@ if(OMBREL_FUZZING)
   ombrel_fuzz_run(native_metadata_fuzz metadata_fuzz ${metadata_seeds} -runs=1500 -max_len=16384 -detect_leaks=0
                   ${CMAKE_CURRENT_LIST_DIR}/metadata-fuzz-regressions)
   set_tests_properties(native_metadata_fuzz PROPERTIES FIXTURES_REQUIRED metadata_fuzz_seeds)
-
-  ombrel_fuzz_run(native_server_messages_fuzz server_messages_fuzz
-                  ${CMAKE_CURRENT_LIST_DIR}/server-messages-corpus -runs=20000 -max_len=512)
 endif()

@@ -75,19 +75,20 @@ traced() {
   return 1
 }
 
-# Has the front end run fake_server.py (its path in $fake) instead of the
-# server under Wine, in a prefix of its own; FAKE_SERVER says how it goes wrong.
+# Has the front end run fake_server (fake_server.cpp, built; its path in
+# $fake) instead of the server under Wine, in a prefix of its own;
+# FAKE_SERVER says how it goes wrong.
 use_fake_server() {
   # A copy in the test's own folder: its path names this test's fakes
   # alone, not those of another test running at the same time.
-  fake=$work/fake_server.py
-  cp "$(dirname "$(readlink -f "${BASH_SOURCE[0]}")")/fake_server.py" "$fake"
+  fake=$work/fake_server
+  cp "$OMBREL_FAKE_SERVER" "$fake"
   cat >fake-wine-run <<SPY
 #!/usr/bin/env bash
 # wine-run --prefix PREFIX ...: the preparation succeeds, the server is the fake.
 shift 2
 [ "\$1" = --prepare ] && exit 0
-exec python3 "$fake"
+exec "$fake"
 SPY
   chmod +x fake-wine-run
   export OMBREL_WINE_RUN=$work/fake-wine-run OMBREL_RENDER_PREFIX=$work/fake-prefix

@@ -10,9 +10,9 @@
 # XMP nested past the limit, XMP with a document type.
 #   make_metadata_pictures.sh OUT_DIR PICTURE_TOOL
 set -euo pipefail
-out=$1 picture_tool=$2
-rm -rf "$out"
-mkdir -p "$out"
+rm -rf "$1"
+mkdir -p "$1"
+out=$(cd "$1" && pwd) picture_tool=$(readlink -f "$2")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"

@@ -40,6 +40,7 @@
 #include "render/frontend/picture/ArrivingPixels.h"
 #include "render/frontend/picture/ExifTags.h"
 #include "render/frontend/picture/Picture.h"
+#include "render/frontend/picture/PictureWriting.h"
 #include "render/frontend/picture/PngExifOnce.h"
 #include "render/frontend/picture/XmpBounds.h"
 
@@ -256,16 +257,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return true;
     });
 
-    static const OutputFormat formats[] = {OutputFormat::png, OutputFormat::jpeg, OutputFormat::webp,
-                                           OutputFormat::tiff};
-    const OutputFormat format = formats[size % 4];
+    static const char* const formats[] = {"PNG", "JPEG", "WebP", "TIFF"};
+    const OutputFormat& format = *std::find_if(OutputFormats().begin(), OutputFormats().end(),
+                                               [&](const OutputFormat& f) { return f.name == std::string(formats[size % 4]); });
     const MemoryFile output;
     Encoding encoding;
-    encoding.format = format;
+    encoding.format = &format;
     if (!WritePicture(arriving, metadata, encoding, output.Fd(), notes, problem))
         Fail("a decoded picture could not be written: " + problem);
     const std::vector<uint8_t> written = output.Bytes();
-    if (format == OutputFormat::png && ExifChunks(written) > 1) Fail("the PNG has more than one eXIf chunk");
+    if (format.pngStream && ExifChunks(written) > 1) Fail("the PNG has more than one eXIf chunk");
 
     std::vector<uint8_t> oldThumbnail;
     const ExifTagsRead old = ReadExifTags(metadata.exif.data(), metadata.exif.size());
@@ -279,9 +280,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!xmp.empty()) CheckXmp(xmp, width, height);
         if (std::getenv("METADATA_FUZZ_VERBOSE")) {
             const ExifTagsRead now = ReadExifTags(exif.data(), exif.size());
-            std::fprintf(stderr, "metadata_fuzz: %d x %d, %d planes, written as %d: EXIF %zu bytes (%zu tags, "
+            std::fprintf(stderr, "metadata_fuzz: %d x %d, %d planes, written as %s: EXIF %zu bytes (%zu tags, "
                          "thumbnail %u bytes, before %zu), XMP %zu bytes, profile %zu bytes; notes '%s'\n",
-                         width, height, planes, int(format), exif.size(), now.tags.size(), now.thumbnailLength,
+                         width, height, planes, format.name, exif.size(), now.tags.size(), now.thumbnailLength,
                          oldThumbnail.size(), xmp.size(), BlobOf(result, VIPS_META_ICC_NAME).size(), notes.c_str());
         }
     } catch (const vips::VError& e) {

@@ -364,7 +364,7 @@ if [ "\$1" = --prepare ]; then
   : >"\$prefix/whole"
   exit 0
 fi
-exec python3 "$fake"
+exec "$fake"
 SPY
 chmod +x slow-wine-run
 export OMBREL_WINE_RUN=$work/slow-wine-run OMBREL_RENDER_PREFIX=$work/new-prefix

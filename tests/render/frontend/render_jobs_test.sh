@@ -187,7 +187,7 @@ for child in "${!servers[@]}"; do
   kill -0 "$child" 2>/dev/null && fail "SIGINT: server $child still runs"
 done
 
-# Faults of the servers, through the stand-in that goes wrong (fake_server.py).
+# Faults of the servers, through the stand-in that goes wrong (fake_server.cpp).
 use_fake_server
 picture make one.png 40 30
 picture make two.png 40 30 1

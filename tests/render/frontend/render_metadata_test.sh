@@ -190,6 +190,13 @@ cp plain.jpg extended.jpg
 head -c 100000 /dev/zero | tr '\0' d >description.txt
 exiftool -q -overwrite_original "-XMP-dc:Description<=description.txt" -XMP-dc:Title=rain extended.jpg ||
   fail "cannot tag extended.jpg"
+# Blocks the metadata fuzz target found hurting a TIFF result, through
+# Exiv2, which writes a TIFF's EXIF: one it cannot read, and one whose
+# IFD 0 has MaxSampleValue in another type than its own, which made the
+# TIFF unreadable.
+regressions=$(dirname "$0")/metadata-fuzz-regressions
+cp "$regressions/exif-exiv2-cannot-read-into-tiff" exiv2-unreadable.jpg
+cp "$regressions/exif-tag-of-another-type-into-tiff" other-type.jpg
 exif_size() { exif_of -IFD0:ImageWidth -IFD0:ImageHeight "$1" | tr '\n' ' '; }
 thumbnail_size() { exif_of -b -IFD1:ThumbnailImage "$1" >t.jpg && identify -format %wx%h t.jpg 2>&1; }
 xmp_of() { describe "$1" | sed 's/.* xmp=//'; }
@@ -206,6 +213,8 @@ hostile=(
   "extended XMP in a JPEG|extended.jpg|extended.jpg|; the extended part of its XMP left out (libvips reads the main part alone)|exif_of -XMP-dc:Title RESULT|rain"
   "IFD 0's dimensions|dimensions.jpg|dimensions.jpg||exif_size RESULT|240 160 "
   "a PNG for a thumbnail|png-thumbnail.jpg|png-thumbnail.jpg||thumbnail_size RESULT|160x107"
+  "an EXIF block Exiv2 cannot read, into TIFF|exiv2-unreadable.jpg|exiv2-unreadable.tif|; its EXIF block left out (Exiv2 cannot read it: This does not look like a TIFF image)|vipsheader -f width RESULT|32"
+  "an EXIF tag of another type, into TIFF|other-type.jpg|other-type.tif|; its EXIF thumbnail left out (a TIFF would hold it as a page of its own)|vipsheader -f width RESULT|48"
 )
 for c in "${hostile[@]}"; do
   IFS='|' read -r name in result notes check want <<<"$c"

@@ -80,6 +80,17 @@ for run in run1.said run2.said; do
   written=$((written + BASH_REMATCH[1]))
 done
 [ "$written" = "$count" ] || fail "two runs at once wrote $written pictures between them, not $count"
+# With the drops' masks: each result keeps the mask made with it, whichever
+# run put the two in place.
+mkdir one-masked
+render "${seed[@]}" --mask --recursive --out-dir one-masked set || fail "--mask, one run: exit $status ($(cat err))"
+for round in 1 2 3; do
+  rm -rf split && mkdir split
+  for run in 1 2; do "$frontend" "${seed[@]}" --mask -n --recursive --out-dir split set >/dev/null 2>&1 & done
+  wait
+  diff -r one-masked split >/dev/null ||
+    fail "two runs at once with --mask, round $round: $(diff -rq one-masked split 2>&1 | head -2)"
+done
 
 # --pattern each: the split's pictures get the patterns of their places in
 # their own commands.

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # A server that goes wrong after Wine has started, through a stand-in for its
-# Wine run (fake_server.py): what the front end says, its status, that no
+# Wine run (fake_server.cpp): what the front end says, its status, that no
 # result appears for a picture the server did not render, that nothing is
 # left behind and nothing keeps running.
 source "$(dirname "$0")/lib.sh"

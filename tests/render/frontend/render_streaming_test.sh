@@ -59,7 +59,7 @@ cmp -s alone.png results/small-rain.png || fail "small.png after two withdrawn p
 [ -z "$(leftovers)" ] || fail "left $(leftovers)"
 
 # The server ending while pixels go to it or come back, through the stand-in
-# for it (fake_server.py), with pictures larger than the pipes hold; it also
+# for it (fake_server.cpp), with pictures larger than the pipes hold; it also
 # logs the tag the front end sends after each job's pixels.
 use_fake_server
 export FAKE_SERVER_VERDICTS=$work/verdicts

@@ -6,8 +6,15 @@ add_executable(picture_tool ${CMAKE_CURRENT_LIST_DIR}/picture_tool.cpp)
 target_compile_features(picture_tool PRIVATE cxx_std_17)
 target_link_libraries(picture_tool PRIVATE PkgConfig::VIPS)
 
+# The stand-in for a server that goes wrong, speaking the protocol with
+# its own readers and writers.
+add_executable(fake_server ${CMAKE_CURRENT_LIST_DIR}/fake_server.cpp)
+target_compile_features(fake_server PRIVATE cxx_std_17)
+target_include_directories(fake_server PRIVATE ${CMAKE_SOURCE_DIR})
+
 set(frontend_test_env
   "OMBREL_RENDER_SERVER=${OMBREL_WINDOWS_BIN}/ombrel_render_server.exe"
+  "OMBREL_FAKE_SERVER=$<TARGET_FILE:fake_server>"
   "OMBREL_RENDER_PREFIX=${CMAKE_BINARY_DIR}/render-test-prefix"
   "OMBREL_WINE_RUN=${CMAKE_SOURCE_DIR}/scripts/wine-run")
 # The prefix is made once, first: a test's compared lines never hold the
@@ -45,6 +52,11 @@ set_tests_properties(render_manual_test PROPERTIES ENVIRONMENT "${frontend_test_
 add_executable(picture_limit_test ${CMAKE_CURRENT_LIST_DIR}/picture_limit_test.cpp)
 target_link_libraries(picture_limit_test PRIVATE ombrel_frontend_core gtest gtest_main)
 add_test(NAME picture_limit_test COMMAND picture_limit_test)
+# The table of output formats, against the manual and libvips' savers.
+add_executable(output_format_test ${CMAKE_CURRENT_LIST_DIR}/output_format_test.cpp)
+target_link_libraries(output_format_test PRIVATE ombrel_render_frontend_picture gtest gtest_main)
+target_compile_definitions(output_format_test PRIVATE OMBREL_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+add_test(NAME output_format_test COMMAND output_format_test)
 # How a batch's servers share the processors.
 add_executable(server_processors_test ${CMAKE_CURRENT_LIST_DIR}/server_processors_test.cpp)
 target_link_libraries(server_processors_test PRIVATE ombrel_frontend_core gtest gtest_main)

@@ -537,37 +537,53 @@ TEST(RenderServer, APictureOfTheLimitRenders) {
     const auto sample = [](uint64_t i) { return static_cast<uint8_t>(i * 7 + i / 4096); };
     constexpr size_t chunk = 4 << 20;
     std::vector<uint8_t> bytes(chunk);
+    // As sent, and with its pattern picked (the last within the bound, whose
+    // stand-in runs come while the picture is held) and its drops asked for.
+    const uint32_t patterns = render::PatternsToPickFrom(int32_t(width), int32_t(height), 40, 20);
+    ASSERT_GT(patterns, 1u);
+    const uint32_t flagsOf[] = {0, rp::pickedPatternFlag | rp::dropsWantedFlag};
 
     ServerProcess server;
     ExpectHello(server);
-    const rp::JobHeader job{width, height, planes, 0, 0, 0, 0};
-    server.SendTag(rp::jobTag);
-    server.Send(&job, sizeof job);
-    for (uint64_t at = 0; at < rp::maxImageBytes; at += chunk) {
-        for (size_t k = 0; k < chunk; ++k) bytes[k] = sample(at + k);
-        server.Send(bytes.data(), chunk);
+    for (const uint32_t flags : flagsOf) {
+        SCOPED_TRACE(flags);
+        const rp::JobHeader job{width, height, planes, 0, 0, flags, 0};
+        server.SendTag(rp::jobTag);
+        server.Send(&job, sizeof job);
+        for (uint64_t at = 0; at < rp::maxImageBytes; at += chunk) {
+            for (size_t k = 0; k < chunk; ++k) bytes[k] = sample(at + k);
+            server.Send(bytes.data(), chunk);
+        }
+        if (flags & rp::pickedPatternFlag) {
+            server.SendTag(rp::pickTag);
+            const rp::PickHeader pick{patterns - 1};
+            server.Send(&pick, sizeof pick);
+        } else {
+            server.SendTag(rp::keepTag);
+        }
+        uint32_t tag = 0;
+        ASSERT_TRUE(server.ReadExactly(&tag, sizeof tag));
+        if (tag == rp::failTag) {
+            rp::FailHeader fail{};
+            std::string text(256, ' ');
+            server.ReadExactly(&fail, sizeof fail);
+            text.resize(std::min<size_t>(fail.textBytes, text.size()));
+            server.ReadExactly(&text[0], text.size());
+            FAIL() << "FAIL: " << text;
+        }
+        ASSERT_EQ(tag, rp::doneTag);
+        rp::DoneHeader done{};
+        ASSERT_TRUE(server.ReadExactly(&done, sizeof done));
+        EXPECT_EQ(done.height, height);
+        EXPECT_EQ(done.pattern, flags ? patterns : 1u);
+        uint64_t changed = 0;
+        for (uint64_t at = 0; at < rp::maxImageBytes; at += chunk) {
+            ASSERT_TRUE(server.ReadExactly(bytes.data(), chunk));
+            for (size_t k = 0; k < chunk; ++k) changed += bytes[k] != sample(at + k);
+        }
+        EXPECT_GT(changed, rp::maxImageBytes / 100) << "the picture came back (nearly) as it went";
+        if (flags & rp::dropsWantedFlag) EXPECT_FALSE(server.ReadDrops().empty());
     }
-    server.SendTag(rp::keepTag);
-    uint32_t tag = 0;
-    ASSERT_TRUE(server.ReadExactly(&tag, sizeof tag));
-    if (tag == rp::failTag) {
-        rp::FailHeader fail{};
-        std::string text(256, ' ');
-        server.ReadExactly(&fail, sizeof fail);
-        text.resize(std::min<size_t>(fail.textBytes, text.size()));
-        server.ReadExactly(&text[0], text.size());
-        FAIL() << "FAIL: " << text;
-    }
-    ASSERT_EQ(tag, rp::doneTag);
-    rp::DoneHeader done{};
-    ASSERT_TRUE(server.ReadExactly(&done, sizeof done));
-    EXPECT_EQ(done.height, height);
-    uint64_t changed = 0;
-    for (uint64_t at = 0; at < rp::maxImageBytes; at += chunk) {
-        ASSERT_TRUE(server.ReadExactly(bytes.data(), chunk));
-        for (size_t k = 0; k < chunk; ++k) changed += bytes[k] != sample(at + k);
-    }
-    EXPECT_GT(changed, rp::maxImageBytes / 100) << "the picture came back (nearly) as it went";
 }
 
 // Told that its pictures are small, the server skips its first render

@@ -1,7 +1,8 @@
 // libFuzzer target for the front end's reader of the server's messages
-// (render/frontend/command/ServerMessages.h). Each input is the size of the job
-// the front end sent, then the bytes the server wrote: a greeting and the
-// answers, each DONE followed by its pixels, read as the batch reads them.
+// (render/protocol/ServerMessages.h). Each input is the size of the job
+// the front end sent and whether it asked for the drops, then the bytes the
+// server wrote: a greeting and the answers, each DONE followed by its
+// pixels and, when asked for, its drops, read as the batch reads them.
 // The stream gives what it has and then fails, filling a read partly as a
 // broken pipe does.
 //
@@ -17,14 +18,14 @@
 #include <string>
 #include <vector>
 
-#include "render/frontend/command/ServerMessages.h"
 #include "render/protocol/RenderProtocol.h"
+#include "render/protocol/ServerMessages.h"
 
 namespace {
 
 namespace rp = renderprotocol;
-using frontend::ServerAnswer;
-using frontend::ServerGreeting;
+using rp::ServerAnswer;
+using rp::ServerGreeting;
 
 [[noreturn]] void Fail(const char* what) {
     std::fprintf(stderr, "server_messages_fuzz: %s\n", what);
@@ -82,6 +83,21 @@ public:
                                                                                      : ServerAnswer::otherSize;
     }
 
+    // DRPS messages up to the empty one; `drops` gets those of each whole
+    // message. False when one breaks off or is something else.
+    bool Drops(size_t& at, std::vector<rp::DropRecord>& drops) const {
+        for (;;) {
+            if (!Fits(at, 8)) return false;
+            const uint32_t tag = U32(at), count = U32(at + 4);
+            at += 8;
+            if (tag != rp::dropsTag || count > rp::dropsPerMessage) return false;
+            if (count == 0) return true;
+            if (!Fits(at, uint64_t{count} * 12)) return false;
+            for (uint32_t i = 0; i < count; ++i, at += 12)
+                drops.push_back({int32_t(U32(at)), int32_t(U32(at + 4)), int32_t(U32(at + 8))});
+        }
+    }
+
 private:
     uint64_t Le(size_t at, int count) const {
         uint64_t v = 0;
@@ -118,15 +134,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     sent.width = in.ConsumeIntegralInRange<uint32_t>(1, 16);
     sent.height = in.ConsumeIntegralInRange<uint32_t>(1, 16);
     sent.planes = in.ConsumeIntegralInRange<uint32_t>(1, 4);
+    sent.flags = in.ConsumeBool() ? rp::dropsWantedFlag : 0;
     const std::vector<uint8_t> bytes = in.ConsumeRemainingBytes<uint8_t>();
 
     Stream stream(bytes.data(), bytes.size());
-    const frontend::ReadBytes read = [&stream](void* into, size_t count) { return stream.Read(into, count); };
+    const auto read = [&stream](void* into, size_t count) { return stream.Read(into, count); };
     const Reference reference(bytes);
     size_t at = 0;
     std::string text;
 
-    const ServerGreeting greeting = frontend::ReadGreeting(read);
+    const ServerGreeting greeting = rp::ReadGreeting(read);
     if (greeting.kind != reference.Greeting(at, text)) Fail("the greeting's kind differs from the reference reading");
     if (greeting.kind == ServerGreeting::refused) CheckText(greeting.text, text);
     if (greeting.kind != ServerGreeting::ready) return 0;
@@ -134,7 +151,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     for (;;) {
         uint64_t pixels = 0;
-        const ServerAnswer answer = frontend::ReadAnswer(read, sent.width, sent.height, sent.planes);
+        const ServerAnswer answer = rp::ReadAnswer(read, sent.width, sent.height, sent.planes);
         const ServerAnswer::Kind want = reference.Answer(at, sent, text, pixels);
         if (answer.kind != want) Fail("an answer's kind differs from the reference reading");
         if (answer.kind == ServerAnswer::broken) return 0;
@@ -149,5 +166,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::vector<uint8_t> sink(pixels);
         if (!stream.Read(sink.data(), sink.size())) Fail("the pixels of a whole DONE did not read");
         at += pixels;
+        if (!(sent.flags & rp::dropsWantedFlag)) continue;
+        std::vector<rp::DropRecord> got, described;
+        const bool whole = rp::ReadDrops(read, [&got](const rp::DropRecord& drop) { got.push_back(drop); });
+        if (whole != reference.Drops(at, described)) Fail("the drops' end differs from the reference reading");
+        if (got.size() != described.size() ||
+            (!got.empty() && std::memcmp(got.data(), described.data(), got.size() * 12) != 0))
+            Fail("the drops differ from the reference reading");
+        if (!whole) return 0;
+        if (stream.At() != at) Fail("the drops end elsewhere than in the reference reading");
     }
 }
