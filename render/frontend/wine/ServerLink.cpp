@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/eventfd.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -66,8 +67,12 @@ bool ServerLink::Start(const Places& places, const std::string& display, const s
     TrackChild(pid_, SIGKILL);
     for (int fd : {toServer_, fromServer_, errors_}) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
     exited_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    reaper_ = std::thread([this] { Reap(); });
-    drainer_ = std::thread([this] { DrainErrors(); });
+    // One thread watches the server: its stderr, and its exit through its
+    // pidfd; where the system has no pidfd, a thread of its own waits for
+    // the exit.
+    const int pidfd = int(syscall(SYS_pidfd_open, pid_, 0));
+    if (pidfd < 0) reaper_ = std::thread([this] { Reap(); });
+    watcher_ = std::thread([this, pidfd] { Watch(pidfd); });
     return true;
 }
 
@@ -79,7 +84,7 @@ void ServerLink::Reap() {
     (void)!write(exited_, &one, sizeof one);
 }
 
-void ServerLink::DrainErrors() {
+void ServerLink::Watch(int pidfd) {
     char buffer[4096];
     std::string line;  // the server's lines are kept whole, to tell its trace from its words
     const auto keep = [this](const std::string& text) {
@@ -87,9 +92,18 @@ void ServerLink::DrainErrors() {
         errorText_ += text;
         if (errorText_.size() > errorTextKept) errorText_.erase(0, errorText_.size() - errorTextKept);
     };
+    bool reading = true;
     for (;;) {
-        pollfd p[2] = {{errors_, POLLIN, 0}, {exited_, POLLIN, 0}};
-        poll(p, 2, -1);
+        const bool reaping = pidfd >= 0 && status_ < 0;
+        if (!reading && !reaping) break;
+        pollfd p[3] = {{reading ? errors_ : -1, POLLIN, 0}, {exited_, POLLIN, 0}, {reaping ? pidfd : -1, POLLIN, 0}};
+        poll(p, 3, -1);
+        // Exited: reaped at once, and what it wrote before is still read.
+        if (reaping && (p[2].revents & POLLIN)) {
+            Reap();
+            p[1].revents |= POLLIN;
+        }
+        if (!reading) continue;
         const ssize_t got = read(errors_, buffer, sizeof buffer);
         if (got > 0) {
             for (ssize_t i = 0; i < got; ++i) {
@@ -106,9 +120,10 @@ void ServerLink::DrainErrors() {
         if (got == 0 || (p[1].revents & POLLIN)) {
             keep(line);
             drained_ = true;
-            return;
+            reading = false;
         }
     }
+    if (pidfd >= 0) close(pidfd);
 }
 
 bool ServerLink::Read(void* into, size_t bytes) {
@@ -181,14 +196,14 @@ int ServerLink::Finish(int timeoutMs) {
         }
     }
     if (reaper_.joinable()) reaper_.join();
-    if (drainer_.joinable()) drainer_.join();
+    if (watcher_.joinable()) watcher_.join();
     return status_;
 }
 
 ServerLink::~ServerLink() {
     if (pid_ >= 0) SignalTrackedChild(pid_, SIGKILL);
     if (reaper_.joinable()) reaper_.join();
-    if (drainer_.joinable()) drainer_.join();
+    if (watcher_.joinable()) watcher_.join();
     for (int fd : {toServer_, fromServer_, errors_, exited_})
         if (fd >= 0) close(fd);
 }

@@ -43,14 +43,16 @@ public:
 
 private:
     void Reap();
-    void DrainErrors();
+    // Reads the server's stderr, and reaps it through `pidfd` when it
+    // exits (-1: Reap's own thread does).
+    void Watch(int pidfd);
 
     pid_t pid_ = -1;
     int toServer_ = -1, fromServer_ = -1, errors_ = -1;
     int exited_ = -1;  // eventfd: readable once the server has exited
     std::atomic<int> status_{-1};
     std::atomic<bool> drained_{false};  // the server's stderr read to its exit
-    std::thread reaper_, drainer_;
+    std::thread reaper_, watcher_;
     std::mutex errorsLock_;
     std::string errorText_;
 };
