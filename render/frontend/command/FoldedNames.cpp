@@ -23,7 +23,7 @@ std::string FoldedKey(const std::string& name) {
 }
 
 bool FoldedNames::Same(const std::string& a, const std::string& b) {
-    if (!probe_) probe_ = std::make_unique<TempFolder>(folder_, "names");
+    if (!probe_) probe_ = std::make_unique<TempFolder>(folder_);
     if (!probe_->Made()) return false;
     const std::string first = InFolder(probe_->Path(), a), second = InFolder(probe_->Path(), b);
     const int made = open(first.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);

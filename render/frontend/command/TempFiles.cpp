@@ -30,6 +30,8 @@ namespace {
 // ".NAME" + mark + the six characters mkostemp puts in place of its X's.
 const std::string mark = ".ombrel-";
 const std::string unique = "XXXXXX";
+// The one kind of temporary folder, before its six characters.
+const std::string folderStart = ".names" + mark;
 
 std::mutex registryLock;
 // Never destroyed: the signal handler's thread may still remove the files
@@ -131,8 +133,8 @@ void RemoveIfAbandoned(const std::string& path) {
     // still there).
     if (fstat(fd, &st) == 0 && (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) && st.st_uid == geteuid() &&
         flock(fd, LOCK_EX | LOCK_NB) == 0 && SameFile(fd, path)) {
-        if (S_ISDIR(st.st_mode)) RemoveFolder(path);
-        else unlink(path.c_str());
+        if (!S_ISDIR(st.st_mode)) unlink(path.c_str());
+        else if (NameOf(path).compare(0, folderStart.size(), folderStart) == 0) RemoveFolder(path);
     }
     close(fd);
 }
@@ -314,10 +316,10 @@ bool TempFile::Commit(std::string& problem) {
     return true;
 }
 
-TempFolder::TempFolder(const std::string& folder, const std::string& name) {
+TempFolder::TempFolder(const std::string& folder) {
     std::lock_guard<std::mutex> hold(registryLock);
     for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
-        std::string pattern = InFolder(folder, "." + name + mark + unique);
+        std::string pattern = InFolder(folder, folderStart + unique);
         if (!mkdtemp(&pattern[0])) return;
         const int fd = open(pattern.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0 && SameFile(fd, pattern)) {

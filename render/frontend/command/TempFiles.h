@@ -58,14 +58,15 @@ private:
     int faultSlot_ = -1;  // its place in the table a fault's handler reads
 };
 
-// A hidden folder of the command's own, ".NAME.ombrel-XXXXXX" inside
-// `folder`: made there, it is on the same file system and takes its rules.
-// Removed with what it holds when it goes, and when the command is stopped;
-// locked like the files, so that one a command killed outright left is
-// removed by the next.
+// A hidden folder of the command's own, ".names.ombrel-XXXXXX" inside
+// `folder`, for asking the file system about names (FoldedNames.h): made
+// there, it is on the same file system and takes its rules. Removed with
+// what it holds when it goes, and when the command is stopped; locked like
+// the files, so that one a command killed outright left is removed by the
+// next (no folder of another name is ever taken for one).
 class TempFolder {
 public:
-    TempFolder(const std::string& folder, const std::string& name);
+    explicit TempFolder(const std::string& folder);
     ~TempFolder();
     TempFolder(const TempFolder&) = delete;
     TempFolder& operator=(const TempFolder&) = delete;

@@ -109,5 +109,17 @@ grep -qxF "$program: [2/2] linked/q.png: cannot write linked/q-rain.png: it is t
   fail "a hard link: said '$(cat both)'"
 [ -f linked/p-rain.png ] || fail "a hard link: p.png was not rendered"
 
+# A folder of names asked about, left by a command killed outright, is
+# removed by the next command writing there; a folder of another name, of
+# the same form, is not the command's.
+mkdir -p left/.names.ombrel-Ab12Cd left/.photos.ombrel-Ab12Cd
+: >left/.names.ombrel-Ab12Cd/x-rain.png
+: >left/.photos.ombrel-Ab12Cd/keep.png
+render_both --out-dir left y.png
+[ "$status" = 0 ] || fail "an abandoned folder: exit $status ($(cat both))"
+[ ! -e left/.names.ombrel-Ab12Cd ] || fail "an abandoned folder of names was left"
+[ -e left/.photos.ombrel-Ab12Cd/keep.png ] || fail "a folder that is not the command's was removed"
+rm -rf left
+
 [ -z "$(leftovers)" ] || fail "left $(leftovers)"
 finish

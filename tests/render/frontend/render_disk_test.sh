@@ -63,11 +63,12 @@ mkdir full
 convert -seed 2 -size 200x180 xc: +noise Random -depth 8 full/p1.png
 for k in 2 3 4 5 6 7 9; do convert -seed $k -size 64x64 xc: +noise Random -depth 8 full/p$k.png; done
 convert -seed 8 -size 16x16 xc: +noise Random -depth 8 full/p8.png
-# The lines said and the files written, the trace left out.
+# The lines said and the files written (their sizes, whether whole, and
+# their bytes), the trace left out.
 outcome() {
   cat said
   grep -v '^trace ' err
-  (cd "$disk" && md5sum -- *)
+  (cd "$disk" && for f in *; do echo "$(stat -c %s "$f") $(pngcheck -q "$f" >/dev/null && echo whole) $(md5sum "$f")"; done)
 }
 declare -A outcomes
 for jobs in 1 4 4 4; do
@@ -80,7 +81,7 @@ for jobs in 1 4 4 4; do
     touch release
   else
     for _ in $(seq 400); do
-      [ "$(grep -c '  result ready ' err 2>/dev/null)" -ge 6 ] && break
+      [ "$(grep -c '  result ready ' err 2>/dev/null)" -ge 6 ] 2>/dev/null && break
       sleep 0.05
     done
     touch release

@@ -66,4 +66,9 @@ add_executable(result_metadata_test ${CMAKE_CURRENT_LIST_DIR}/result_metadata_te
 target_link_libraries(result_metadata_test PRIVATE ombrel_frontend_core gtest gtest_main)
 add_test(NAME result_metadata_test COMMAND result_metadata_test)
 
+# The key of names a file system may take for one.
+add_executable(folded_key_test ${CMAKE_CURRENT_LIST_DIR}/folded_key_test.cpp)
+target_link_libraries(folded_key_test PRIVATE ombrel_frontend_core gtest gtest_main)
+add_test(NAME folded_key_test COMMAND folded_key_test)
+
 include(${CMAKE_CURRENT_LIST_DIR}/fuzz.cmake)

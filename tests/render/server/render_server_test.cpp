@@ -413,6 +413,21 @@ TEST(RenderServer, ThePersonAtTheDisplayAnswersWhenAsked) {
     server.SendJob(third.header, third.pixels);
     testhost::PressItem(ParametersDialogOf(server.Id()), cancelItem);
     ExpectFail(server.Read(), "cancelled");
+
+    // A picked pattern is picked among those of what the person confirmed,
+    // and every run has their values.
+    const PatternJob picked = MakeJob(40, 30, 3, 0, 0, rp::personAnswersFlag | rp::pickedPatternFlag);
+    const uint32_t pattern = render::PickedPattern(2, 40, 30, 55, 7);
+    ASSERT_EQ(pattern, 3u);
+    server.SendPickedJob(picked.header, picked.pixels, 2);
+    dialog = ParametersDialogOf(server.Id());
+    testhost::SetItemText(dialog, amountItem, "55");
+    testhost::SetItemText(dialog, sizeItem, "7");
+    testhost::PressItem(dialog, okItem);
+    const Reply p = server.Read();
+    ExpectDone(p, picked, 55, 7);
+    EXPECT_EQ(p.done.pattern, pattern);
+    EXPECT_EQ(p.pixels, RenderedInProcess(picked, int(pattern), "55", "7"));
 }
 
 // Two servers share one wineserver (and here one display): each answers only
