@@ -1,8 +1,7 @@
 #include "render/frontend/picture/ExifRemoval.h"
 
+#include "render/frontend/picture/WebpFileEdit.h"
 #include "render/frontend/picture/WholeFile.h"
-
-#include <webp/mux.h>
 
 #include <cstdint>
 #include <cstring>
@@ -45,31 +44,19 @@ bool WithoutJpegExif(std::vector<uint8_t>& data) {
 bool RemoveExifBlock(int fd, const OutputFormat& format, std::string& problem) {
     const std::string container = format.loader;
     if (container != "jpeg" && container != "webp") return true;
-    std::vector<uint8_t> data;
-    if (!ReadWhole(fd, data, problem)) return false;
-    if (container == "jpeg")
+    if (container == "jpeg") {
+        std::vector<uint8_t> data;
+        if (!ReadWhole(fd, data, problem)) return false;
         return !WithoutJpegExif(data) || Rewrite(fd, data.data(), data.size(), problem);
+    }
 
-    const WebPData whole{data.data(), data.size()};
-    WebPMux* mux = WebPMuxCreate(&whole, 0);
-    if (!mux) {
-        problem = "libwebpmux cannot read the WebP it wrote";
-        return false;
-    }
-    bool written = true;
-    const WebPMuxError deleted = WebPMuxDeleteChunk(mux, "EXIF");
-    if (deleted == WEBP_MUX_OK) {
-        WebPData assembled{};
-        written = WebPMuxAssemble(mux, &assembled) == WEBP_MUX_OK &&
-                  Rewrite(fd, assembled.bytes, assembled.size, problem);
-        if (!written && problem.empty()) problem = "libwebpmux cannot write the WebP without its EXIF";
-        WebPDataClear(&assembled);
-    } else if (deleted != WEBP_MUX_NOT_FOUND) {
+    return EditWebpFile(fd, "write the WebP without its EXIF", [](WebPMux* mux, std::string& problem) {
+        const WebPMuxError deleted = WebPMuxDeleteChunk(mux, "EXIF");
+        if (deleted == WEBP_MUX_NOT_FOUND) return WebpEdit::unchanged;
+        if (deleted == WEBP_MUX_OK) return WebpEdit::changed;
         problem = "libwebpmux cannot take the EXIF out of the WebP";
-        written = false;
-    }
-    WebPMuxDelete(mux);
-    return written;
+        return WebpEdit::failed;
+    }, problem);
 }
 
 }  // namespace frontend

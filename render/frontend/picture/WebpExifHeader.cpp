@@ -1,12 +1,10 @@
 #include "render/frontend/picture/WebpExifHeader.h"
 
-#include <webp/mux.h>
-
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
-#include "render/frontend/picture/WholeFile.h"
+#include "render/frontend/picture/WebpFileEdit.h"
 
 namespace frontend {
 
@@ -17,31 +15,19 @@ constexpr uint8_t jpegPrefix[6] = {'E', 'x', 'i', 'f', 0, 0};
 }  // namespace
 
 bool MendWebpExifHeader(int fd, std::string& problem) {
-    std::vector<uint8_t> data;
-    if (!ReadWhole(fd, data, problem)) return false;
-    const WebPData whole{data.data(), data.size()};
-    WebPMux* mux = WebPMuxCreate(&whole, 0);
-    if (!mux) {
-        problem = "libwebpmux cannot read the WebP it wrote";
-        return false;
-    }
-    bool written = true;
-    WebPData exif{};
-    if (WebPMuxGetChunk(mux, "EXIF", &exif) == WEBP_MUX_OK && exif.size > sizeof jpegPrefix &&
-        std::memcmp(exif.bytes, jpegPrefix, sizeof jpegPrefix) == 0) {
+    return EditWebpFile(fd, "write the WebP's EXIF chunk anew", [](WebPMux* mux, std::string& problem) {
+        WebPData exif{};
+        if (WebPMuxGetChunk(mux, "EXIF", &exif) != WEBP_MUX_OK || exif.size <= sizeof jpegPrefix ||
+            std::memcmp(exif.bytes, jpegPrefix, sizeof jpegPrefix) != 0)
+            return WebpEdit::unchanged;
         // Copied: the chunk points into the file's bytes, which the mux
         // gives up when the chunk is replaced.
         const std::vector<uint8_t> block(exif.bytes + sizeof jpegPrefix, exif.bytes + exif.size);
         const WebPData mended{block.data(), block.size()};
-        WebPData assembled{};
-        written = WebPMuxSetChunk(mux, "EXIF", &mended, 1) == WEBP_MUX_OK &&
-                  WebPMuxAssemble(mux, &assembled) == WEBP_MUX_OK &&
-                  Rewrite(fd, assembled.bytes, assembled.size, problem);
-        if (!written && problem.empty()) problem = "libwebpmux cannot write the WebP's EXIF chunk anew";
-        WebPDataClear(&assembled);
-    }
-    WebPMuxDelete(mux);
-    return written;
+        if (WebPMuxSetChunk(mux, "EXIF", &mended, 1) == WEBP_MUX_OK) return WebpEdit::changed;
+        problem = "libwebpmux cannot write the WebP's EXIF chunk anew";
+        return WebpEdit::failed;
+    }, problem);
 }
 
 }  // namespace frontend
