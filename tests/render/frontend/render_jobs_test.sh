@@ -71,6 +71,7 @@ done
 # another server, wait for their turn as hidden files: none is in place,
 # nor said, before the first; then all are, in order.
 rm -rf out && mkdir out
+rm -f err  # what this case waits for is in its own trace only
 rm -f release
 (export OMBREL_TRACE=1 OMBREL_TRACE_HOLD="writing 1" OMBREL_TRACE_HOLD_RELEASE=$work/release
  exec "$frontend" --jobs 3 --out-dir out big.png gray.png rgb.png >said 2>err) &
@@ -104,6 +105,7 @@ count_list() {  # "0-3,7" -> 5
   echo "$n"
 }
 rm -rf out && mkdir out
+rm -f err  # what this case waits for is in its own trace only
 rm -f release
 (export OMBREL_TRACE=1 OMBREL_TRACE_HOLD="server rendering 1" OMBREL_TRACE_HOLD_RELEASE=$work/release
  exec "$frontend" --jobs 3 --out-dir out gray.png rgb.png rgba.png >said 2>err) &
@@ -157,6 +159,7 @@ OMBREL_TRACE=1 render --jobs 5 --out-dir out gray.png rgb.png
 # line (a result is put in place only with it, in order).
 for k in 1 2 3 4 5 6; do cp big.png "big$k.png"; done
 rm -rf out && mkdir out
+rm -f err  # what this case waits for is in its own trace only
 (exec setsid env OMBREL_TRACE=1 "$frontend" --jobs 3 --out-dir out big?.png >said 2>err) &
 pid=$!
 declare -A servers=()
