@@ -50,6 +50,11 @@ bool DropMask::Write(int fd, std::string& problem) const {
                                                           int(width_), int(height_), 1, VIPS_FORMAT_UCHAR)
                                 .copy(vips::VImage::option()->set("interpretation", VIPS_INTERPRETATION_B_W));
         mask.pngsave_target(file.Target());
+        // A saver may leave a failed write of its last bytes unsaid.
+        if (!file.Error().empty()) {
+            problem = file.Error();
+            return false;
+        }
     } catch (const vips::VError& e) {
         problem = file.Error().empty() ? std::string(e.what()) : file.Error();
         vips_error_clear();

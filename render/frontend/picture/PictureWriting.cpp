@@ -72,6 +72,11 @@ bool WritePicture(const ArrivingPixels& pixels, const Metadata& input, const Enc
             AddNote(notes, "alpha flattened onto white (" + std::string(format.name) + " holds none)");
         }
         format.save(image, file.Target(), encoding.quality ? encoding.quality : defaultQuality, lossless);
+        // A saver may leave a failed write of its last bytes unsaid.
+        if (!file.Error().empty()) {
+            problem = file.Error();
+            return false;
+        }
         if (input.stripped && !RemoveExifBlock(fd, format, problem)) return false;
         if (format.finish && !format.finish(fd, metadata, notes, problem)) return false;
     } catch (const VError& e) {

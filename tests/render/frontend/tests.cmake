@@ -57,6 +57,10 @@ add_executable(output_format_test ${CMAKE_CURRENT_LIST_DIR}/output_format_test.c
 target_link_libraries(output_format_test PRIVATE ombrel_render_frontend_picture gtest gtest_main)
 target_compile_definitions(output_format_test PRIVATE OMBREL_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 add_test(NAME output_format_test COMMAND output_format_test)
+# A result whose file cannot take all of it is never called written.
+add_executable(short_write_test ${CMAKE_CURRENT_LIST_DIR}/short_write_test.cpp)
+target_link_libraries(short_write_test PRIVATE ombrel_render_frontend_picture gtest gtest_main)
+add_test(NAME short_write_test COMMAND short_write_test)
 # How a batch's servers share the processors.
 add_executable(server_processors_test ${CMAKE_CURRENT_LIST_DIR}/server_processors_test.cpp)
 target_link_libraries(server_processors_test PRIVATE ombrel_frontend_core gtest gtest_main)
