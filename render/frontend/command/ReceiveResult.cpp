@@ -1,0 +1,206 @@
+#include "render/frontend/command/ReceiveResult.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "render/frontend/command/CommandLine.h"
+#include "render/frontend/command/InOrder.h"
+#include "render/frontend/command/Job.h"
+#include "render/frontend/command/Paths.h"
+#include "render/frontend/command/Plan.h"
+#include "render/frontend/command/TempFiles.h"
+#include "render/frontend/picture/DropMask.h"
+#include "render/frontend/picture/LibraryTurns.h"
+#include "render/frontend/picture/PictureWriting.h"
+#include "render/frontend/report/NoteIfSlow.h"
+#include "render/frontend/report/PictureLine.h"
+#include "render/frontend/report/Report.h"
+#include "render/frontend/report/ShownName.h"
+#include "render/frontend/report/Trace.h"
+#include "render/protocol/RenderProtocol.h"
+
+namespace frontend {
+
+namespace rp = renderprotocol;
+
+namespace {
+
+bool FolderGone(const std::string& file) {
+    struct stat st;
+    return stat(FolderOf(file).c_str(), &st) != 0 ? errno == ENOENT || errno == ENOTDIR : !S_ISDIR(st.st_mode);
+}
+
+Placing PlacingOf(const Target& target, const CommandLine& line) {
+    if (target.toStandardOutput) return Placing::standardOutput;
+    return line.noClobber ? Placing::keepExisting : Placing::replace;
+}
+
+// How long an answer at a pattern past the first may be in coming before
+// the command says why.
+constexpr int farPatternNoteMilliseconds = 3000;
+
+}  // namespace
+
+bool ReceiveResult(const SentJob& sent, ServerConversation& server, BatchState& batch, ArrivingPixels& pixels,
+                   bool& linkUp) {
+    const Job& job = *sent.job;
+    const CommandLine& line = batch.line;
+    const auto failed = [&](const std::string& cause) {
+        batch.Failed(sent.position, cause);
+        return false;
+    };
+    // A far pattern takes the plug-in's runs before it (seconds, up to
+    // minutes): should the answer be long in coming, the wait is said.
+    const uint32_t pattern = PatternOf(line, job.index);
+    auto reaching = pattern > 1 ? std::make_unique<NoteIfSlow>(
+                                      "rendering " + ShownName(job.input) + " at pattern " + std::to_string(pattern) +
+                                          ": the drops of the " + std::to_string(pattern - 1) +
+                                          " applications before it are drawn first",
+                                      farPatternNoteMilliseconds)
+                                : nullptr;
+    const rp::ServerAnswer answer =
+        server.ReadAnswer(uint32_t(job.header.width), uint32_t(job.header.height), uint32_t(job.header.planes));
+    reaching.reset();
+    if (answer.kind == rp::ServerAnswer::failed) return failed(sent.withdrawn ? sent.problem : answer.text);
+    if (answer.kind != rp::ServerAnswer::done || sent.withdrawn) {
+        linkUp = false;
+        return failed(answer.kind == rp::ServerAnswer::otherSize && !sent.withdrawn
+                          ? "the render server answered with a picture of another size"
+                          : server.WhyStopped());
+    }
+    const rp::DoneHeader& done = answer.header;
+    Trace("result coming", job.index);
+    if (!pixels.Allocate(int(done.width), int(done.height), int(done.planes))) {
+        // The rest of the stream cannot be skipped without reading it.
+        linkUp = false;
+        return failed("no memory for the result (" + Megabytes(pixels.Bytes()) + ")");
+    }
+    DropMask mask;
+    if (line.mask && !mask.Allocate(done.width, done.height)) {
+        linkUp = false;
+        return failed("no memory for the mask (" + Megabytes(uint64_t{done.width} * done.height) + ")");
+    }
+    // One thread reads the result from the pipe, and then its drops for the
+    // mask, while this one encodes the rows that are in; both end before the
+    // result is renamed into place.
+    bool received = false;
+    std::thread reader([&] {
+        const auto cover = [&mask](const rp::DropRecord& drop) { mask.Cover(drop); };
+        received = line.mask ? server.ReadResult(pixels, cover) : server.ReadResult(pixels);
+        if (received) Trace("result received", job.index);
+    });
+    std::string problem, notes;
+    std::shared_ptr<TempFile> temp;
+    const auto encode = [&] {
+        problem.clear();
+        notes = sent.notes;
+        temp = std::make_shared<TempFile>(job.target.file, problem, PlacingOf(job.target, line));
+        if (!temp->Opened()) return false;
+        // Held from before its first byte: a result before it that needs
+        // the room can then take back all that this one writes.
+        batch.Hold(sent.position, temp);
+        Trace("writing", job.index);
+        const Encoding encoding{job.target.format, line.quality, line.lossless};
+        return WritePicture(pixels, sent.metadata, encoding, temp->Descriptor(), notes, problem);
+    };
+    bool encoded = encode();
+    reader.join();
+    if (!received) {
+        batch.Release(sent.position);
+        linkUp = false;
+        return failed(server.WhyStopped());
+    }
+    if (!encoded && batch.lanes > 1 && !FolderGone(job.target.file)) {
+        // The other servers' results may have taken the room this one
+        // needed (on a full disk): it is written again once every picture
+        // before it is done, with no other result being written and the
+        // room of those after it given back, as with one server. What it
+        // wrote goes first.
+        batch.Release(sent.position);
+        temp.reset();
+        batch.order.WaitForTurn(sent.position);
+        const LibraryTurns::Alone alone;
+        batch.MakeRoomAfter(sent.position);
+        encoded = encode();
+    }
+    if (!encoded) {
+        // What it wrote goes before the pictures after it are put in place.
+        batch.Release(sent.position);
+        temp.reset();
+        if (FolderGone(job.target.file)) batch.EndForGoneFolder(job);
+        return failed("cannot write " + ShownName(job.target.path) + ": " + problem);
+    }
+    std::shared_ptr<TempFile> maskTemp;
+    if (line.mask) {
+        maskTemp = std::make_shared<TempFile>(job.target.maskFile, problem, PlacingOf(job.target, line));
+        if (!maskTemp->Opened() || !mask.Write(maskTemp->Descriptor(), problem)) {
+            batch.Release(sent.position);
+            maskTemp.reset();
+            temp.reset();
+            return failed("cannot write " + ShownName(job.target.maskPath) + ": " + problem);
+        }
+    }
+    WrittenPicture written;
+    written.input = job.input;
+    written.output = job.target.path;
+    written.width = done.width;
+    written.height = done.height;
+    written.planes = done.planes;
+    written.amount = done.amount;
+    written.size = done.size;
+    written.pattern = done.pattern;
+    written.patternPicked = line.seed >= 0;
+    written.patternMilliseconds = done.patternMilliseconds;
+    written.startMilliseconds = done.startMilliseconds;
+    written.renderMilliseconds = done.renderMilliseconds;
+    written.notes = notes;
+    const std::string said = PictureLine(written, line.verbose);
+    // Put in place with its line, in its turn.
+    Trace("result ready", job.index);
+    const size_t position = sent.position;
+    batch.order.Say(position, [&batch, &job, temp, maskTemp, said, position] {
+        batch.Release(position);
+        if (batch.ended) return;
+        // Its room given to a result before it, it takes room again as with
+        // one server: with none after it written meanwhile.
+        std::unique_ptr<LibraryTurns::Alone> alone;
+        if (temp->Evicted() && !InOrder::Exiting()) {
+            alone = std::make_unique<LibraryTurns::Alone>();
+            batch.MakeRoomAfter(position);
+        }
+        std::string why;
+        // The mask first, so that no result is in place without it; taken
+        // back when the result cannot follow. Under --no-clobber a mask or a
+        // result already there is kept: then another command put the pair
+        // in place, and the mask is theirs as much as this one's.
+        const auto commit = [&] {
+            bool maskPlaced = false;
+            if (maskTemp) {
+                maskPlaced = maskTemp->Commit(why);
+                if (!maskPlaced && !maskTemp->FoundThere()) return false;
+            }
+            if (temp->Commit(why)) return true;
+            if (maskPlaced && !temp->FoundThere()) unlink(job.target.maskFile.c_str());
+            return false;
+        };
+        if (!batch.report.Written(job.index, commit, said)) {
+            if (temp->FoundThere())
+                batch.report.Kept(job.index, job.input, job.target.path);
+            else if (FolderGone(job.target.file))
+                batch.EndForGoneFolder(job);
+            else
+                batch.report.Failed(job.index, job.input, "cannot write " + ShownName(job.target.path) + ": " + why);
+            return;
+        }
+        Trace("result written", job.index);
+    });
+    return true;
+}
+
+}  // namespace frontend
