@@ -1,6 +1,7 @@
 #pragma once
 // The render command's command line: inputs are positional, every other
-// value belongs to an option (Options.h declares them).
+// value belongs to an option (Options.h declares them; ParseCommandLine.h
+// reads them).
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -38,9 +39,6 @@ struct CommandLine {
     bool help = false, version = false;
     std::string generate;  // --generate: the text for the build to print instead of rendering
 };
-
-// False with `problem` set when the line cannot be run as given.
-bool ParseCommandLine(int argc, char** argv, CommandLine& line, std::string& problem);
 
 // The refusal of -o for `inputs` inputs, more than its one.
 std::string OneResultOnly(size_t inputs);

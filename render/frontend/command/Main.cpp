@@ -18,6 +18,7 @@
 #include "render/frontend/command/HelpText.h"
 #include "render/frontend/command/Inputs.h"
 #include "render/frontend/command/ManPage.h"
+#include "render/frontend/command/ParseCommandLine.h"
 #include "render/frontend/wine/Display.h"
 #include "render/frontend/picture/Picture.h"
 #include "render/frontend/picture/PictureLimit.h"

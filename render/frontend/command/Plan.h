@@ -18,20 +18,11 @@
 
 #include "render/frontend/command/CommandLine.h"
 #include "render/frontend/command/Inputs.h"
+#include "render/frontend/command/Target.h"
 #include "render/frontend/picture/OutputFormat.h"
 #include "render/frontend/wine/Places.h"
 
 namespace frontend {
-
-struct Target {
-    std::string path;  // as the user gave it, or the default one; "-" for standard output
-    std::string file;  // where it is written: `path`, or the file a symbolic link there leads to
-    const OutputFormat* format = nullptr;
-    bool toStandardOutput = false;  // -o -
-    bool kept = false;              // --no-clobber, and a file is there already: the picture is skipped
-    std::string problem;  // why it cannot be written, found before any work: its picture fails with it
-    std::string maskPath, maskFile;  // --mask: the picture of its drops beside it, as `path` and `file` are
-};
 
 // --mask: the result R.EXT's drops go to R-mask.png beside it.
 constexpr const char* maskSuffix = "-mask.png";

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "render/frontend/command/Inputs.h"
-#include "render/frontend/command/Plan.h"
+#include "render/frontend/command/Target.h"
 
 namespace frontend {
 

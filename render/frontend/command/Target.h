@@ -1,0 +1,21 @@
+#pragma once
+// Where one input's result goes, and what was found of it before any work.
+// The plan makes these (Plan.h) and the checks across them read them
+// (ResultClashes.h), so the record stands apart from both.
+#include <string>
+
+#include "render/frontend/picture/OutputFormat.h"
+
+namespace frontend {
+
+struct Target {
+    std::string path;  // as the user gave it, or the default one; "-" for standard output
+    std::string file;  // where it is written: `path`, or the file a symbolic link there leads to
+    const OutputFormat* format = nullptr;
+    bool toStandardOutput = false;  // -o -
+    bool kept = false;              // --no-clobber, and a file is there already: the picture is skipped
+    std::string problem;  // why it cannot be written, found before any work: its picture fails with it
+    std::string maskPath, maskFile;  // --mask: the picture of its drops beside it, as `path` and `file` are
+};
+
+}  // namespace frontend
