@@ -20,8 +20,8 @@ std::string FromEnvironment(const char* name, const std::string& otherwise) {
     return value && *value ? value : otherwise;
 }
 
-// An XDG folder: the variable's value when it is an absolute path (the
-// specification has others ignored), else empty.
+// An XDG folder: the variable's value when it is an absolute path (the XDG
+// Base Directory convention has a relative one ignored), else empty.
 std::string XdgFolder(const char* name) {
     const char* value = std::getenv(name);
     return value && value[0] == '/' ? value : "";

@@ -48,31 +48,24 @@ add_test(NAME render_manual_test
           $<TARGET_FILE:ombrel_frontend> $<TARGET_FILE:picture_tool> ${CMAKE_SOURCE_DIR}/samples/coffee.png
           ${OMBREL_MAN_PAGE} ${OMBREL_BASH_COMPLETION} ${CMAKE_SOURCE_DIR}/resources/Version.h)
 set_tests_properties(render_manual_test PROPERTIES ENVIRONMENT "${frontend_test_env}" TIMEOUT 120 LABELS render)
+# The front end's GoogleTest programs, each over the wing it needs.
+function(ombrel_frontend_gtest name library)
+  add_executable(${name} ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/${name}.cpp)
+  target_link_libraries(${name} PRIVATE ${library} gtest gtest_main)
+  add_test(NAME ${name} COMMAND ${name})
+endfunction()
 # The size check before Wine starts, on its own.
-add_executable(picture_limit_test ${CMAKE_CURRENT_LIST_DIR}/picture_limit_test.cpp)
-target_link_libraries(picture_limit_test PRIVATE ombrel_frontend_core gtest gtest_main)
-add_test(NAME picture_limit_test COMMAND picture_limit_test)
+ombrel_frontend_gtest(picture_limit_test ombrel_frontend_core)
 # The table of output formats, against the manual and libvips' savers.
-add_executable(output_format_test ${CMAKE_CURRENT_LIST_DIR}/output_format_test.cpp)
-target_link_libraries(output_format_test PRIVATE ombrel_render_frontend_picture gtest gtest_main)
+ombrel_frontend_gtest(output_format_test ombrel_render_frontend_picture)
 target_compile_definitions(output_format_test PRIVATE OMBREL_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
-add_test(NAME output_format_test COMMAND output_format_test)
 # A result whose file cannot take all of it is never called written.
-add_executable(short_write_test ${CMAKE_CURRENT_LIST_DIR}/short_write_test.cpp)
-target_link_libraries(short_write_test PRIVATE ombrel_render_frontend_picture gtest gtest_main)
-add_test(NAME short_write_test COMMAND short_write_test)
+ombrel_frontend_gtest(short_write_test ombrel_render_frontend_picture)
 # How a batch's servers share the processors.
-add_executable(server_processors_test ${CMAKE_CURRENT_LIST_DIR}/server_processors_test.cpp)
-target_link_libraries(server_processors_test PRIVATE ombrel_frontend_core gtest gtest_main)
-add_test(NAME server_processors_test COMMAND server_processors_test)
+ombrel_frontend_gtest(server_processors_test ombrel_frontend_core)
 # The metadata code on blocks written byte by byte.
-add_executable(result_metadata_test ${CMAKE_CURRENT_LIST_DIR}/result_metadata_test.cpp)
-target_link_libraries(result_metadata_test PRIVATE ombrel_frontend_core gtest gtest_main)
-add_test(NAME result_metadata_test COMMAND result_metadata_test)
-
+ombrel_frontend_gtest(result_metadata_test ombrel_frontend_core)
 # The key of names a file system may take for one.
-add_executable(folded_key_test ${CMAKE_CURRENT_LIST_DIR}/folded_key_test.cpp)
-target_link_libraries(folded_key_test PRIVATE ombrel_frontend_core gtest gtest_main)
-add_test(NAME folded_key_test COMMAND folded_key_test)
+ombrel_frontend_gtest(folded_key_test ombrel_frontend_core)
 
 include(${CMAKE_CURRENT_LIST_DIR}/fuzz.cmake)
