@@ -42,9 +42,13 @@ cat >task.sh <<TASK
 # One task of a job array: the chunk of its number.
 exec "$frontend" ${seed[*]} --recursive --null --files-from "\$(printf chunk.%03d "\$SLURM_ARRAY_TASK_ID")" --out-dir "\$1"
 TASK
-# For --sshlogin: the host's name, then the command, which runs here.
+# For --sshlogin: the host's name, then the command, which runs here as
+# sshd would run it, with the login shell in SHELL: GNU parallel's wrapper on
+# the host runs each job with $SHELL, and where that is unset it counts the
+# job done without running it.
 cat >ssh <<'SSH'
 #!/usr/bin/env bash
+export SHELL=$BASH
 while [[ $1 == -* ]]; do shift; done
 shift
 [ "$1" = -- ] && shift
