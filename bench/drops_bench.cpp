@@ -59,6 +59,10 @@ const Case cases[] = {
     {"gray-40-20", 4000, 3000, 1, 40, 20, 0, 0},
     {"rgba-40-20", 4000, 3000, 4, 40, 20, 0, 0},
     {"vga-40-20", 640, 480, 3, 40, 20, 0, 0},
+    // As the render server's stand-in runs (render/server/PatternRuns.h),
+    // in a picture this host's 16-bit rectangles hold: 65535 drops that
+    // advance the random sequence, nearly all of radius 0.
+    {"standin-25-1", 32767, 8, 1, 25, 1, 0, 0},
 };
 
 double Now() {

@@ -47,6 +47,13 @@ int64_t DropCount(int32_t width, int32_t height, int32_t dropAmount, int32_t dro
 // against the left, cy against the top).
 Drop PlaceDrop(int32_t a, int32_t b, int32_t c, int32_t width, int32_t height, int32_t dropSize);
 
+// Whether PlaceDrop gives the drop of third draw `c` (0..32767) a radius of
+// 1 or more, for a positive dropSize, without the division: the quotient
+// c * dropSize / 32767.0 reaches 1 exactly when the product reaches 32767,
+// since the product is exact in a double and a correctly rounded quotient
+// below 1 stays below it. Only such a drop can change a pixel.
+constexpr bool DropHasRadius(int32_t c, int32_t dropSize) { return int64_t{c} * dropSize >= 32767; }
+
 // ---- drawing one drop
 struct DropCanvas {
     uint8_t* output;   // the host's pixels: receives the effect

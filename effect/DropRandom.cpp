@@ -9,8 +9,8 @@ thread_local uint32_t dropRandomState = dropRandomFirstState;
 }  // namespace
 
 int32_t DropRandom() {
-    dropRandomState = dropRandomState * dropRandomMultiplier + dropRandomIncrement;
-    return static_cast<int32_t>((dropRandomState >> 16) & 0x7FFF);
+    dropRandomState = NextDropRandomState(dropRandomState);
+    return DropRandomResult(dropRandomState);
 }
 
 uint32_t DropRandomState() { return dropRandomState; }

@@ -11,6 +11,7 @@
 #include <limits>
 
 #include "effect/LensTable.h"
+#include "effect/PaintingDrops.h"
 
 namespace {
 
@@ -250,17 +251,16 @@ void ScatterDropsFast(uint8_t* output, const Rect32& area, int32_t rowStride,
     const int64_t count = DropCount(canvas.width, canvas.height, settings.dropAmount, settings.dropSize);
     // Placement takes only draws, so each drop is placed one ahead and its
     // square fetched into the cache while the drop before it is drawn.
-    const auto place = [&] { return DrawNextDrop(canvas, settings.dropSize); };
-    // (Fetching further ahead measured no faster.)
-    if (count <= 0) return;  // only a negative amount counts no drop: no draw either
-    Drop next = place();
-    if (buffersHoldArea) PrefetchDropSquare(canvas, next);
-    for (int64_t i = 0; i < count; ++i) {
+    // (Fetching further ahead measured no faster.) Drops of radius 0 draw
+    // nothing and are never placed.
+    PaintingDrops drops(canvas.width, canvas.height, settings.dropSize, count);
+    Drop next{};
+    bool more = drops.Next(next);
+    if (more && buffersHoldArea) PrefetchDropSquare(canvas, next);
+    while (more) {
         const Drop drop = next;
-        if (i + 1 < count) {
-            next = place();
-            if (buffersHoldArea) PrefetchDropSquare(canvas, next);
-        }
+        more = drops.Next(next);
+        if (more && buffersHoldArea) PrefetchDropSquare(canvas, next);
         DrawDrop(canvas, buffersHoldArea, drop.cx, drop.cy, drop.radius);
     }
 }

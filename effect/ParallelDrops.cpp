@@ -11,6 +11,7 @@
 #include "effect/DirectDrops.h"
 #include "effect/FastDrops.h"
 #include "effect/LensTable.h"
+#include "effect/PaintingDrops.h"
 #include "effect/WorkerThreads.h"
 
 namespace {
@@ -96,8 +97,7 @@ struct Run {
     // The calling thread's own, on lines of their own, so that its writes
     // do not take the lines above from the threads that read them.
     struct alignas(64) Placing {
-        int32_t dropSize;
-        int64_t drawsLeft;
+        PaintingDrops* drops;  // the run's draws, taken only here
         struct Placed {
             Drop drop;
             TileSpan tiles;
@@ -160,10 +160,8 @@ void Schedule(Run& run, const Drop& d, const TileSpan& span, int64_t index, Sche
 
 // Fills the queue of placed drops, fetching their tiles.
 void PlaceAhead(Run& run) {
-    while (run.placing.aheadCount < lookahead && run.placing.drawsLeft > 0) {
-        const Drop d = DrawNextDrop(run.canvas, run.placing.dropSize);
-        --run.placing.drawsLeft;
-        if (d.radius <= 0) continue;  // three draws, no pixel
+    Drop d{};
+    while (run.placing.aheadCount < lookahead && run.placing.drops->Next(d)) {
         const TileSpan span = FootprintTiles(run.canvas, run.placing.tileShift, d);
         for (int64_t ty = span.row0; ty <= span.row1; ++ty)
             __builtin_prefetch(run.placing.lastTouch + ty * run.placing.tilesAcross + span.column0, 1);
@@ -322,8 +320,6 @@ void ScatterDropsParallel(uint8_t* output, const Rect32& area, int32_t rowStride
     Run run{};
     run.canvas = canvas;
     run.takeDrops = TakeDrops(settings.dropSize);
-    run.placing.dropSize = settings.dropSize;
-    run.placing.drawsLeft = count;
     int64_t across = 0, down = 0;
     for (run.placing.tileShift = baseTileShift;; ++run.placing.tileShift) {
         across = ((int64_t{canvas.width} - 1) >> run.placing.tileShift) + 1;
@@ -362,6 +358,10 @@ void ScatterDropsParallel(uint8_t* output, const Rect32& area, int32_t rowStride
     run.copyFrom = output;
     run.copyBytes = copyBytes;
     run.preparations = run.tables + static_cast<int64_t>((copyBytes + copySliceBytes - 1) / copySliceBytes);
-    RunTeam(threads, &Member, &run);
+    {
+        PaintingDrops drops(canvas.width, canvas.height, settings.dropSize, count);
+        run.placing.drops = &drops;
+        RunTeam(threads, &Member, &run);
+    }
     std::free(block);
 }

@@ -4,6 +4,7 @@
 
 #include "effect/DirectDrops.h"
 #include "effect/DropRandom.h"
+#include "effect/PaintingDrops.h"
 
 namespace render {
 
@@ -14,20 +15,17 @@ bool ForEachCoveringDrop(uint64_t drawnBefore, int32_t width, int32_t height, in
     // plug-in's is its own, in the plug-in's module.
     const uint32_t before = DropRandomState();
     SetDropRandomState(DropRandomStateAfter(dropRandomFirstState, 3 * drawnBefore));
-    DropCanvas canvas{};
-    canvas.width = width;
-    canvas.height = height;
     std::vector<renderprotocol::DropRecord> block;
     block.reserve(renderprotocol::dropsPerMessage);
     bool going = true;
-    const int64_t count = DropCount(width, height, amount, size);
-    for (int64_t i = 0; i < count && going; ++i) {
-        const Drop drop = DrawNextDrop(canvas, size);
-        if (drop.radius <= 0) continue;
-        block.push_back({drop.cx, drop.cy, drop.radius});
-        if (block.size() == renderprotocol::dropsPerMessage) {
-            going = take(block.data(), block.size());
-            block.clear();
+    {
+        PaintingDrops drops(width, height, size, DropCount(width, height, amount, size));
+        for (Drop drop{}; going && drops.Next(drop);) {
+            block.push_back({drop.cx, drop.cy, drop.radius});
+            if (block.size() == renderprotocol::dropsPerMessage) {
+                going = take(block.data(), block.size());
+                block.clear();
+            }
         }
     }
     if (going && !block.empty()) going = take(block.data(), block.size());

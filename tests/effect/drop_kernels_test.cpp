@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "effect/DirectDrops.h"
+#include "effect/PaintingDrops.h"
 
 namespace {
 
@@ -64,6 +65,24 @@ TEST(DropRandom, FollowsTheSequenceThroughEveryWrapOfTheState) {
     }).join();
 }
 
+// A local hold of the sequence draws what the thread's own would and hands
+// the state back where its draws left it, on the thread that held it.
+TEST(DropRandom, AHeldSequenceContinuesTheThreadsOwn) {
+    std::thread([] {
+        EXPECT_EQ(DropRandom(), 41);
+        {
+            HeldDropRandom held;
+            EXPECT_EQ(held.Next(), 18467);
+            EXPECT_EQ(held.Next(), 6334);
+        }
+        EXPECT_EQ(DropRandom(), 26500);
+        {
+            HeldDropRandom unused;
+        }
+        EXPECT_EQ(DropRandomState(), DropRandomStateAfter(dropRandomFirstState, 4));
+    }).join();
+}
+
 TEST(DropCount, WorkedValues) {
     struct Case {
         int32_t width, height, amount, size;
@@ -108,6 +127,61 @@ TEST(PlaceDrop, DrawsAndClamps) {
         EXPECT_EQ(d.cx, c.drop.cx);
         EXPECT_EQ(d.cy, c.drop.cy);
         EXPECT_EQ(d.radius, c.drop.radius);
+    }
+}
+
+// The test that spares a drop of radius 0 its placement, against the
+// placement's own radius for every third draw, at the sizes where the
+// threshold sits on each side of an integer quotient and past 32 bits.
+TEST(DropHasRadius, AgreesWithThePlacementForEveryDraw) {
+    const int32_t sizes[] = {1, 2, 3, 7, 20, 99, 100, 101, 16383, 16384, 32767, 32768, 65535, 2147483647};
+    for (const int32_t size : sizes) {
+        SCOPED_TRACE(testing::Message() << "size " << size);
+        int32_t withRadius = 0;
+        for (int32_t c = 0; c <= 32767; ++c) {
+            const bool placed = PlaceDrop(0, 0, c, 1000, 1000, size).radius >= 1;
+            ASSERT_EQ(DropHasRadius(c, size), placed) << "draw " << c;
+            withRadius += placed;
+        }
+        // The first draw with a radius is the least c with c * size >= 32767.
+        EXPECT_EQ(withRadius, 32768 - (int64_t{32767} + size - 1) / size);
+    }
+}
+
+// The drops an engine that skips radius 0 takes: those of the direct
+// drawing with a radius, in order, and the state afterwards that of every
+// draw of the count, also for a count of none.
+TEST(PaintingDrops, TakeTheDrawnDropsThatHaveARadius) {
+    struct Case {
+        int32_t width, height, size;
+        int64_t count;
+    };
+    const Case cases[] = {{640, 480, 20, 3000}, {7, 4, 1, 40000}, {3, 3, 2, 500}, {10, 10, 5, 0}, {10, 10, 5, -3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " size " << c.size << ", " << c.count
+                                        << " drops");
+        const uint32_t start = 0x5EED0 + static_cast<uint32_t>(c.count);
+        SetDropRandomState(start);
+        const DropCanvas canvas{nullptr, nullptr, c.width, c.height, c.width, 1, c.width * c.height - 1};
+        std::vector<Drop> expected;
+        for (int64_t i = 0; i < c.count; ++i) {
+            const Drop d = DrawNextDrop(canvas, c.size);
+            if (d.radius >= 1) expected.push_back(d);
+        }
+        const uint32_t after = DropRandomState();
+        SetDropRandomState(start);
+        std::vector<Drop> taken;
+        {
+            PaintingDrops drops(c.width, c.height, c.size, c.count);
+            for (Drop d{}; drops.Next(d);) taken.push_back(d);
+        }
+        EXPECT_EQ(DropRandomState(), after);
+        ASSERT_EQ(taken.size(), expected.size());
+        for (size_t i = 0; i < taken.size(); ++i) {
+            EXPECT_EQ(taken[i].cx, expected[i].cx) << "drop " << i;
+            EXPECT_EQ(taken[i].cy, expected[i].cy) << "drop " << i;
+            EXPECT_EQ(taken[i].radius, expected[i].radius) << "drop " << i;
+        }
     }
 }
 

@@ -132,6 +132,45 @@ TEST(FastEngine, MatchesTheDirectEvaluationOnNamedRuns) {
     }
 }
 
+// Runs at size 1, as the render server's stand-in runs make them: nearly
+// every drop has radius 0 and is never placed, and the rare one of radius 1
+// (a third draw of 32767) must still be drawn where the direct code draws
+// it, whichever way. The runs start four drops before the sequence's first
+// such drop, so that each meets it; the long ones meet more.
+TEST(FastEngine, MatchesTheDirectEvaluationAtSizeOne) {
+    int64_t firstWithRadius = 0;
+    for (uint32_t state = dropRandomFirstState;; ++firstWithRadius) {
+        state = NextDropRandomState(NextDropRandomState(NextDropRandomState(state)));
+        if (DropRandomResult(state) == 32767) break;
+    }
+    ASSERT_GE(firstWithRadius, 4);
+    const uint32_t before = DropRandomStateAfter(dropRandomFirstState, 3 * static_cast<uint64_t>(firstWithRadius - 4));
+    struct Case {
+        const char* name;
+        int32_t width, height, planes, stride;
+        std::vector<RunParameters> runs;
+    };
+    const Case cases[] = {
+        {"4x4 gray, 25/1: five drops, the last of radius 1", 4, 4, 1, 4, {{25, 1}}},
+        {"4x1 RGB, 100/1: the drop of radius 1 meets the edges", 4, 1, 3, 12, {{100, 1}}},
+        {"6x5 RGB, padded rows, 25/1 then 100/2", 6, 5, 3, 21, {{25, 1}, {100, 2}}},
+        {"65535x4 gray, 25/1 twice: the stand-in area", 65535, 4, 1, 65535, {{25, 1}, {25, 1}}},
+        {"3000x40 RGB, 100/1", 3000, 40, 3, 9000, {{100, 1}}},
+    };
+    WayCount all;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Compare(c.width, c.height, c.planes, c.stride, 7, before, c.runs), "");
+        WayCount ways;
+        CountWays(c.width, c.height, c.planes, c.stride, before, c.runs, ways);
+        EXPECT_GT(ways.table + ways.direct, 0) << "no drop of radius 1 was drawn";
+        all.table += ways.table;
+        all.direct += ways.direct;
+    }
+    EXPECT_GT(all.table, 0);
+    EXPECT_GT(all.direct, 0);
+}
+
 // Exact taps keep their doubles because adding the centre may round their
 // source across an integer: cy + b with b = -(sin(pi) * r), about -1e-14,
 // is just below cy for a small cy and rounds to cy for a large one. Drops
