@@ -2,6 +2,7 @@
 # Builds and runs the benchmark of the rain-drop run: every measurement in a
 # Windows process of its own under Wine, then the table of figures.
 #   ./bench.sh [CASE...]    cases: rgb-40-20 rgb-100-100 gray-40-20 rgba-40-20 vga-40-20
+#                           standin-25-1 (a render server's stand-in run)
 #                           the Start call on every core, and on 2 cores and
 #                           1 core (taskset) as on smaller machines; the engine
 #                           per thread count; the working copy's fill
@@ -13,6 +14,8 @@
 #                               beside `vips copy` (and G'MIC when installed)
 #   ./bench.sh --batch [RUNS]   only its batch of 20 photos beside
 #                               `xargs -P <processors> vips copy` of them
+#   ./bench.sh --seed [RUNS]    only that batch on one server with --seed
+#                               beside the first pattern
 # Installs what is missing and builds first, like test.sh. Prints figures only;
 # OMBREL_BENCH_RESULTS=FILE keeps the raw RESULT lines of a run there
 # (scripts/plot-bench.py draws them).
@@ -41,10 +44,10 @@ case ${1:-} in
     [ ${#sizes[@]} -gt 0 ] || sizes=(768 896 928 960 1024)
     wine "$build/bin/ombrel_render_capacity_bench.exe" "${sizes[@]}" | tr -d '\r'
     exit ;;
-  --render|--batch)
+  --render|--batch|--seed)
     # run.sh builds what it runs; the command is timed as a user starts it.
     # The build trees as this step names them, for run.sh and the figures.
-    only=(); [ "$1" = --batch ] && only=(--batch)
+    only=(); [ "$1" = --render ] || only=("$1")
     OMBREL_BUILD_DIR=$(ombrel_absolute "$build") OMBREL_NATIVE_BUILD_DIR=$(ombrel_absolute "$ombrel_native_build_dir") \
       exec python3 bench/render_command_bench.py "${only[@]}" "${@:2}" ;;
 esac
@@ -63,7 +66,7 @@ measure() {  # CASE MODE [CPU LIST]
   fi | tr -d '\r' >>"$results"
 }
 cases=("$@")
-[ ${#cases[@]} -gt 0 ] || cases=(rgb-40-20 rgb-100-100 gray-40-20 rgba-40-20 vga-40-20)
+[ ${#cases[@]} -gt 0 ] || cases=(rgb-40-20 rgb-100-100 gray-40-20 rgba-40-20 vga-40-20 standin-25-1)
 for c in "${cases[@]}"; do
   measure "$c" start
   measure "$c" start 0,1

@@ -11,12 +11,16 @@ filter when `gmic` is installed:
     over the same files; with --pattern each; what reaching a pattern takes;
   - the same batch whole beside `xargs -P <processors> vips copy` of its
     files, the two timed in turn run after run (alone: --batch [RUNS], 5);
+  - the same batch on one server with --seed 1 beside the first pattern,
+    in turn run after run, and what the lines say of each picture's
+    pattern and dialog (alone: --seed [RUNS], 5);
   - the peak memory of the whole command (the front end, the render
     prefix's Xvfb and the server's Wine process, summed over their
     proportional set sizes), against the picture's bytes.
 
     ./bench.sh --render [RUNS]
     ./bench.sh --batch [RUNS]
+    ./bench.sh --seed [RUNS]
 
 Builds first (through run.sh), makes its photos in build-native/render-bench/
 (noise over a scaled-up sample, so the codecs work as on a photo), and takes
@@ -208,24 +212,62 @@ def batch_against_parallel_codecs(batch, out, runs):
                   + "   default / --jobs 1: %.2f" % statistics.median(r / o for r, o in zip(render, one)))
 
 
+def seed_against_first_pattern(batch, out, runs):
+    """--seed beside the first pattern on one server (--jobs 1), the two batches in turn run after run, so
+    that both meet the same load: what a picked pattern adds to a picture on its server. Then, from one
+    --verbose run of each, the medians over the pictures of what their lines say: the pattern reached and
+    in what time (for --seed also the stand-in values' dialog, answered while the pixels come in), and the
+    part of Start before the rendering (the picture's own dialog)."""
+    plain = RUN + ["--jobs", "1", "--out-dir", os.path.join(out, "first")] + batch
+    seeded = RUN + ["--jobs", "1", "--seed", "1", "--out-dir", os.path.join(out, "seeded")] + batch
+    timed(plain)  # warm: Wine's server, the files in the page cache
+    timed(seeded)
+    times = {"plain": [], "seeded": []}
+    for run in range(runs):
+        order = ("plain", "seeded") if run % 2 == 0 else ("seeded", "plain")
+        for name in order:
+            times[name].append(timed(plain if name == "plain" else seeded)[0])
+    n = len(batch)
+    print("\n%d x 12 MP JPEG on one server (--jobs 1), --seed 1 beside the first pattern, in turn, %d runs;"
+          " seconds" % (n, runs))
+    print("%-48s %7s %7s" % ("", "least", "median"))
+    for name, label in (("plain", "--jobs 1"), ("seeded", "--jobs 1 --seed 1")):
+        print("%-48s %7.3f %7.3f" % (label, min(times[name]), statistics.median(times[name])))
+    extra = [(s - p) / n for s, p in zip(times["seeded"], times["plain"])]
+    ratio = statistics.median(s / p for s, p in zip(times["seeded"], times["plain"]))
+    print("--seed adds %.1f ms a picture (median of the runs' differences), %.1f %% of the first pattern's time"
+          % (1000 * statistics.median(extra), 100 * (ratio - 1)))
+    for name, command in (("--jobs 1", plain), ("--jobs 1 --seed 1", seeded)):
+        lines = subprocess.run(command[:1] + ["--verbose"] + command[1:], check=True, capture_output=True,
+                               text=True).stdout
+        reached = [float(m) for m in re.findall(r"reached in ([0-9.]+) ms", lines)]
+        dialog = [float(a) - float(b) for a, b in re.findall(r"Start took ([0-9.]+) ms, ([0-9.]+) ms of it", lines)]
+        patterns = [int(m) for m in re.findall(r"pattern ([0-9]+)", lines)]
+        said = "  %-22s per picture: Start before rendering %.1f ms" % (name, statistics.median(dialog) if dialog else 0)
+        if reached:
+            said += "; pattern reached in %.1f ms (patterns %d to %d)" % (
+                statistics.median(reached), min(patterns), max(patterns))
+        print(said)
+
+
 def idle_wine():
     # The render prefix's Wine server ends a few seconds after its last program.
     time.sleep(6)
 
 
 def main():
-    only_batch = len(sys.argv) > 1 and sys.argv[1] == "--batch"
-    arguments = sys.argv[2:] if only_batch else sys.argv[1:]
-    runs = int(arguments[0]) if arguments else (5 if only_batch else 3)
+    only = sys.argv[1] if len(sys.argv) > 1 and sys.argv[1] in ("--batch", "--seed") else None
+    arguments = sys.argv[2:] if only else sys.argv[1:]
+    runs = int(arguments[0]) if arguments else (5 if only else 3)
     print("building and making the photos ...", file=sys.stderr)
     quiet(*RUN, "--help")
     make_photos()
-    if only_batch:
+    if only:
         out = os.path.join(WORK, "out")
         shutil.rmtree(out, ignore_errors=True)
         os.makedirs(out)
         batch = sorted(os.path.join(WORK, "batch", f) for f in os.listdir(os.path.join(WORK, "batch")))
-        batch_against_parallel_codecs(batch, out, runs)
+        (batch_against_parallel_codecs if only == "--batch" else seed_against_first_pattern)(batch, out, runs)
         return
     make_turned_photo()
     w = lambda name: os.path.join(WORK, name)
@@ -276,6 +318,7 @@ def main():
     each = median(batch_command[:1] + ["--pattern", "each"] + batch_command[1:], runs) / len(batch)
     print("%-36s %8.3f" % ("every core, default, --pattern each", each))
     batch_against_parallel_codecs(batch, out, runs)
+    seed_against_first_pattern(batch, out, runs)
 
     print("\nreaching a pattern: a 12 MP JPEG at 40 and 20 (12001 drops a run), what its line says")
     for pattern in ("2", "20", "1000"):

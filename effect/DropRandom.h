@@ -15,39 +15,24 @@ int32_t DropRandom();
 uint32_t DropRandomState();
 void SetDropRandomState(uint32_t state);
 
-// The calling thread's sequence held in a local for one loop of draws and
-// handed back when the holder ends. The thread's own state is emulated
-// thread-local storage in the plug-in, whose look-up costs many times a
-// draw; a run of mostly empty drops is little else. While one is held,
-// nothing on the thread may draw through DropRandom().
-class HeldDropRandom {
-public:
-    HeldDropRandom() : state_(DropRandomState()) {}
-    ~HeldDropRandom() { SetDropRandomState(state_); }
-    HeldDropRandom(const HeldDropRandom&) = delete;
-    HeldDropRandom& operator=(const HeldDropRandom&) = delete;
-    int32_t Next() {
-        state_ = NextDropRandomState(state_);
-        return DropRandomResult(state_);
-    }
-
-private:
-    uint32_t state_;
+// `steps` steps of the sequence as one: state * multiplier + increment.
+struct DropRandomJump {
+    uint32_t multiplier, increment;
 };
+// Found by squaring the step rather than taking it `steps` times.
+constexpr DropRandomJump DropRandomJumpOf(uint64_t steps) {
+    DropRandomJump jump{1, 0};                                  // of the steps taken so far
+    DropRandomJump step{dropRandomMultiplier, dropRandomIncrement};  // of 2^k steps
+    for (; steps > 0; steps >>= 1) {
+        if (steps & 1) jump = {jump.multiplier * step.multiplier, jump.increment * step.multiplier + step.increment};
+        step = {step.multiplier * step.multiplier, (step.multiplier + 1) * step.increment};
+    }
+    return jump;
+}
 
-// The state `draws` draws after `state`, reached by squaring the step
-// rather than taking it `draws` times, for a host that knows how far a
+// The state `draws` draws after `state`, for a host that knows how far a
 // plug-in's sequence has gone and wants the drops it draws next.
 constexpr uint32_t DropRandomStateAfter(uint32_t state, uint64_t draws) {
-    uint32_t multiplier = 1, increment = 0;                                   // of the steps taken so far
-    uint32_t stepMultiplier = dropRandomMultiplier, stepIncrement = dropRandomIncrement;  // of 2^k steps
-    for (; draws > 0; draws >>= 1) {
-        if (draws & 1) {
-            multiplier *= stepMultiplier;
-            increment = increment * stepMultiplier + stepIncrement;
-        }
-        stepIncrement = (stepMultiplier + 1) * stepIncrement;
-        stepMultiplier *= stepMultiplier;
-    }
-    return multiplier * state + increment;
+    const DropRandomJump jump = DropRandomJumpOf(draws);
+    return jump.multiplier * state + jump.increment;
 }

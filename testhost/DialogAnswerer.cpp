@@ -7,6 +7,26 @@ namespace {
 
 constexpr int pollMs = 10;
 
+// The answering thread's wake (DialogAnswerer::Wake), which its waits wait
+// on between polls; none on other threads.
+thread_local HANDLE answererWake = nullptr;
+
+// One pause between two looks at a condition: until the next poll, or
+// sooner when the answerer is woken. It counts as the time it took, at
+// most a poll's (the process stopped meanwhile waited for nothing) and at
+// least a millisecond, so that wakes without end still let a bounded wait
+// end.
+int Pause() {
+    if (!answererWake) {
+        Sleep(pollMs);
+        return pollMs;
+    }
+    const DWORD before = GetTickCount();
+    WaitForSingleObject(answererWake, pollMs);
+    const DWORD took = GetTickCount() - before;
+    return took < 1 ? 1 : took > static_cast<DWORD>(pollMs) ? pollMs : static_cast<int>(took);
+}
+
 bool IsDialogClass(HWND window) {
     char name[16] = {};
     GetClassNameA(window, name, sizeof name);
@@ -30,10 +50,8 @@ void WaitFor(const std::function<bool()>& condition, const char* what, int timeo
     // Counted in polls, not read off a clock: time the process spends
     // stopped (the render command suspended with Ctrl-Z) is no time it
     // waited, and the thread that makes the condition true was stopped too.
-    for (int waited = 0; !condition(); waited += pollMs) {
+    for (int waited = 0; !condition(); waited += Pause())
         if (waited >= timeoutMs) throw AnswerFailure{std::string("timed out waiting for ") + what};
-        Sleep(pollMs);
-    }
 }
 
 HWND WaitForDialog(DWORD thread, const std::function<bool(HWND)>& accept, int timeoutMs, const char* what) {
@@ -102,8 +120,10 @@ void PostKey(DWORD thread, UINT virtualKey) {
     PostMessageA(target, WM_KEYUP, virtualKey, 1 | (scan << 16) | (3u << 30));
 }
 
-DialogAnswerer::DialogAnswerer(Script script) : hostThread_(GetCurrentThreadId()) {
+DialogAnswerer::DialogAnswerer(Script script)
+    : hostThread_(GetCurrentThreadId()), wake_(CreateEventW(nullptr, FALSE, FALSE, nullptr)) {
     thread_ = std::thread([this, script] {
+        answererWake = wake_;
         try {
             script(*this);
         } catch (const AnswerFailure& f) {
@@ -115,7 +135,14 @@ DialogAnswerer::DialogAnswerer(Script script) : hostThread_(GetCurrentThreadId()
     });
 }
 
-DialogAnswerer::~DialogAnswerer() { Join(); }
+DialogAnswerer::~DialogAnswerer() {
+    Join();
+    if (wake_) CloseHandle(wake_);
+}
+
+void DialogAnswerer::Wake() {
+    if (wake_) SetEvent(wake_);
+}
 
 void DialogAnswerer::Join() {
     if (thread_.joinable()) thread_.join();

@@ -34,7 +34,8 @@ HWND WaitForDialog(DWORD thread, const std::function<bool(HWND)>& accept = {}, i
 HWND WaitForOwnedDialog(DWORD thread, HWND owner, int timeoutMs = defaultWaitMs);
 // Polls `condition` until it holds; throws AnswerFailure with `what` when it
 // still does not after polls that slept `timeoutMs` in all (time spent
-// between polls, the process stopped, is not counted).
+// between polls, the process stopped, is not counted). In an answerer's
+// script its Wake also ends a pause, which counts as the time it took.
 void WaitFor(const std::function<bool()>& condition, const char* what, int timeoutMs = defaultWaitMs);
 bool IsGone(HWND window);
 std::string WindowTextA(HWND window);
@@ -73,9 +74,15 @@ public:
     void Check(bool condition, const std::string& what);
     // Closes every dialog still open on the host's thread.
     void Rescue();
+    // Ends the script's current pause between two looks at once, from any
+    // thread: for a host that knows when its dialog has changed (shown,
+    // hidden, closed), so that the script sees it then rather than at its
+    // next poll. A wake with nothing changed costs one look.
+    void Wake();
 
 private:
     DWORD hostThread_;
+    HANDLE wake_;  // what the script's pauses wait on; null: they only poll
     std::vector<std::string> failures_;
     std::thread thread_;
 };

@@ -35,6 +35,9 @@ public:
     // Call once Start has returned: stops waiting for a dialog that did not
     // come, and reports.
     ParametersReport Finish();
+    // The dialog has changed (shown, hidden, closed): the answering thread
+    // looks at once instead of at its next poll. From any thread.
+    void Wake() { answerer_->Wake(); }
 
 private:
     void Answer(testhost::DialogAnswerer& a);

@@ -28,8 +28,8 @@ uint64_t DropsBeforePattern(uint32_t pattern, int32_t width, int32_t height, int
 // A picture whose pattern is picked from its pixels (--seed) gets one of
 // the first few patterns: as many as the runs before them draw at most
 // pickedDropsAtMost drops for, so that reaching any costs a bounded time
-// whatever the picture and the pick (about 70 ns a drop under Wine). A
-// picture of more drops a run than that has the first pattern alone.
+// whatever the picture and the pick. A picture of more drops a run than
+// that has the first pattern alone.
 constexpr uint64_t pickedDropsAtMost = uint64_t{1} << 20;
 // How many patterns a pick chooses among: 1 + pickedDropsAtMost / (drops a
 // run), at least 1.
@@ -43,8 +43,12 @@ struct StandInArea {
 };
 
 // The area of the next stand-in run, whose drops are taken off `remaining`
-// (at least 1). Each holds at most standInRunDrops drops.
+// (at least 1). Each holds at most standInRunDrops drops. A stand-in Start
+// costs the host and the plug-in little besides its drops, but its area is
+// made, copied and freed each time: areas that stay in the cache and in
+// the heap's reused blocks draw the same drops sooner than fewer, larger
+// ones (docs/performance.md).
 StandInArea NextStandInArea(uint64_t& remaining);
-constexpr uint64_t standInRunDrops = uint64_t{1} << 16;
+constexpr uint64_t standInRunDrops = uint64_t{1} << 14;
 
 }  // namespace render

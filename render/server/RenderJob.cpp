@@ -41,10 +41,17 @@ void* workingCopyReserve = nullptr;
 INT_PTR dialogEnd = -1;
 bool dialogEnded = false, dialogCreated = false, dialogWatched = false;
 DLGPROC pluginDialogProcedure = nullptr;
+// The answer of the Start call under way, woken as its dialog is shown,
+// hidden, activated or destroyed, so that it sees each change at once.
+ParametersAnswer* answerUnderWay = nullptr;
 
 INT_PTR CALLBACK WatchedDialogProcedure(HWND dialog, UINT message, WPARAM first, LPARAM second) {
     if (message == WM_INITDIALOG) dialogCreated = true;
-    return pluginDialogProcedure(dialog, message, first, second);
+    const INT_PTR result = pluginDialogProcedure(dialog, message, first, second);
+    // After the plug-in's own handling, when the change has been made.
+    if (answerUnderWay && (message == WM_WINDOWPOSCHANGED || message == WM_ACTIVATE || message == WM_DESTROY))
+        answerUnderWay->Wake();
+    return result;
 }
 
 INT_PTR WINAPI WatchedDialogBoxParamA(HINSTANCE instance, LPCSTR name, HWND owner, DLGPROC procedure, LPARAM value) {
@@ -138,9 +145,17 @@ JobOutcome Apply(testhost::StandInHost& host, const Application& application, si
     std::unique_ptr<ParametersAnswer> answer;
     if (application.dialogShown) answer = std::make_unique<ParametersAnswer>(application.dialog);
     LARGE_INTEGER started, ended;
-    QueryPerformanceCounter(&started);
-    const int16_t start = host.Call(selectorStart, 0);
-    QueryPerformanceCounter(&ended);
+    struct UnderWay {
+        explicit UnderWay(ParametersAnswer* answer) { answerUnderWay = answer; }
+        ~UnderWay() { answerUnderWay = nullptr; }
+    };
+    int16_t start = 0;
+    {
+        const UnderWay underWay(answer.get());
+        QueryPerformanceCounter(&started);
+        start = host.Call(selectorStart, 0);
+        QueryPerformanceCounter(&ended);
+    }
     ParametersReport dialog;
     if (answer) {
         dialog = answer->Finish();

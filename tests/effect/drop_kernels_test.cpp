@@ -65,22 +65,17 @@ TEST(DropRandom, FollowsTheSequenceThroughEveryWrapOfTheState) {
     }).join();
 }
 
-// A local hold of the sequence draws what the thread's own would and hands
-// the state back where its draws left it, on the thread that held it.
-TEST(DropRandom, AHeldSequenceContinuesTheThreadsOwn) {
-    std::thread([] {
-        EXPECT_EQ(DropRandom(), 41);
-        {
-            HeldDropRandom held;
-            EXPECT_EQ(held.Next(), 18467);
-            EXPECT_EQ(held.Next(), 6334);
+// A jump of k draws lands where k single draws do, for the counts the
+// engine and the render server use, across wraps of the state.
+TEST(DropRandom, AJumpLandsWhereItsDrawsDo) {
+    const uint64_t counts[] = {0, 1, 2, 3, 7, 65536, 3 * 1048576 + 5};
+    for (const uint32_t start : {1u, 0xFFFFFFFFu, 0x12345678u}) {
+        for (const uint64_t k : counts) {
+            uint32_t stepped = start;
+            for (uint64_t i = 0; i < k; ++i) stepped = NextDropRandomState(stepped);
+            EXPECT_EQ(DropRandomStateAfter(start, k), stepped) << k << " draws from " << start;
         }
-        EXPECT_EQ(DropRandom(), 26500);
-        {
-            HeldDropRandom unused;
-        }
-        EXPECT_EQ(DropRandomState(), DropRandomStateAfter(dropRandomFirstState, 4));
-    }).join();
+    }
 }
 
 TEST(DropCount, WorkedValues) {
