@@ -218,6 +218,8 @@ def seed_against_first_pattern(batch, out, runs):
     --verbose run of each, the medians over the pictures of what their lines say: the pattern reached and
     in what time (for --seed also the stand-in values' dialog, answered while the pixels come in), and the
     part of Start before the rendering (the picture's own dialog)."""
+    for folder in ("first", "seeded"):
+        os.makedirs(os.path.join(out, folder), exist_ok=True)
     plain = RUN + ["--jobs", "1", "--out-dir", os.path.join(out, "first")] + batch
     seeded = RUN + ["--jobs", "1", "--seed", "1", "--out-dir", os.path.join(out, "seeded")] + batch
     timed(plain)  # warm: Wine's server, the files in the page cache

@@ -117,14 +117,14 @@ const std::vector<Option>& Options() {
             .Words({"each"})
             .Says("the drops of the filter's K-th application in one session of the editor, on this "
                   "picture with these values (each: the k-th IN gets pattern k); reaching it costs a dialog "
-                  "and about 70 ns a drop of the K - 1 runs before it: 0.8 ms a run for 12 MP at 40 and 20")
+                  "and about 2 ns a drop of the K - 1 runs before it: 0.02 ms a run for 12 MP at 40 and 20")
             .ByDefault(std::to_string(leastPattern) + ", the first")
             .Takes(TakePattern),
         Option::Number("seed", leastSeed, mostSeed, &CommandLine::seed)
             .Placeholder("S")
             .Says("each picture gets drops of its own, picked from its pixels and S alone among the "
                   "first patterns: the same in any batch, order or split, another S another set; it costs a "
-                  "dialog and at most 2^20 drops of earlier runs to reach, some 75 ms"),
+                  "dialog and at most 2^20 drops of earlier runs to reach, some 3 ms"),
         Option::Number("jobs", leastJobs, mostJobs, &CommandLine::jobs)
             .Says("render on N servers at once")
             .ByDefault("from the processors, the memory and the pictures; 1 with --interactive"),
