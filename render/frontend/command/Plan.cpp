@@ -151,15 +151,23 @@ bool TargetOf(const CommandLine& line, const std::string& folder, const Input& i
                                    ", chosen by the output's extension";
         return true;
     }
-    target.kept = line.noClobber && KeptThere(target.path);
     if (line.mask) target.maskPath = MaskPathOf(target.path);
+    target.resultThere = line.noClobber && KeptThere(target.path);
+    target.maskThere = line.mask && line.noClobber && KeptThere(target.maskPath);
+    target.kept = target.resultThere && (!line.mask || target.maskThere);
     if (target.kept) {
+        target.resultThere = target.maskThere = false;
         target.file = target.path;
         target.maskFile = target.maskPath;
         return true;
     }
     // The result, and its mask beside it, checked alike.
-    const auto place = [&](const std::string& path, std::string& file) {
+    const auto place = [&](const std::string& path, std::string& file, bool there) {
+        // What --no-clobber keeps is read, never written.
+        if (there) {
+            file = path;
+            return true;
+        }
         const std::string shownPath = ShownName(path);
         if (!ResultFile(path, file, target.problem)) {
             target.problem = "cannot write " + shownPath + ": " + target.problem;
@@ -174,8 +182,8 @@ bool TargetOf(const CommandLine& line, const std::string& folder, const Input& i
                              " bytes long, and the file system there takes at most " + std::to_string(longest);
         return true;
     };
-    if (!place(target.path, target.file)) return false;
-    return !line.mask || !target.problem.empty() || place(target.maskPath, target.maskFile);
+    if (!place(target.path, target.file, target.resultThere)) return false;
+    return !line.mask || !target.problem.empty() || place(target.maskPath, target.maskFile, target.maskThere);
 }
 
 }  // namespace
