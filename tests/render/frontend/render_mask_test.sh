@@ -56,17 +56,26 @@ cmp -s jpeg/first-mask.png first-mask.png || fail "JPEG: the mask beside it is n
 
 # Its name is checked as a result's, before any work: never an input, never
 # another picture's result, or that picture fails; and there is no file
-# beside standard output, so that command line is refused.
+# beside standard output, so that command line is refused. An input that is
+# another's mask by its own name in its own folder is an earlier run's, left
+# out and replaced, as an earlier result is (render_lists_test).
 cp rgb.png clash.png
-cp rgb.png clash-rain-mask.png
+mkdir linked
+cp rgb.png elsewhere.png
+ln elsewhere.png linked/clash-rain-mask.png
 mkdir same
 cp rgb.png same/x.png
 cp rgb.png same/x-mask.png
+mkdir again
+cp rgb.png again/a.png
+render --mask --out-dir again again/a.png || fail "in place: exit $status ($(cat err))"
 # status | options | what is said
 refusals=(
-  "1|--out-dir . clash.png clash-rain-mask.png|clash.png: cannot write ./clash-rain-mask.png: it is the input clash-rain-mask.png"
+  "1|--out-dir linked clash.png elsewhere.png|clash.png: cannot write linked/clash-rain-mask.png: it is the input elsewhere.png"
   "1|--suffix= --out-dir batch same/x.png same/x-mask.png|same/x.png: cannot write batch/x-mask.png: it is also the result of same/x-mask.png"
   "2|-o - --format png rgb.png|--mask writes a picture beside each result"
+  "0|--out-dir again again/a-rain-mask.png again/a.png again/a-rain.png|left out, being the results of other inputs: again/a-rain-mask.png again/a-rain.png"
+  "0|-n --out-dir again again/a-rain-mask.png again/a.png again/a-rain.png|left out, being the results of other inputs: again/a-rain-mask.png again/a-rain.png"
 )
 for c in "${refusals[@]}"; do
   IFS='|' read -r expected options saying <<<"$c"
@@ -74,8 +83,11 @@ for c in "${refusals[@]}"; do
   render --mask $options >/dev/null
   [ "$status" = "$expected" ] && grep -qF -- "$saying" err || fail "--mask $options: exit $status, said '$(cat err)'"
 done
-[ ! -e clash-rain.png ] && [ ! -e batch/x.png ] && [ ! -e batch/x-mask.png ] || fail "a picture that failed was written"
-[ -e clash-rain-mask-rain.png ] && [ -e clash-rain-mask-rain-mask.png ] || fail "the picture beside the one that failed was not written"
+[ ! -e linked/clash-rain.png ] && cmp -s linked/clash-rain-mask.png rgb.png && [ ! -e batch/x.png ] &&
+  [ ! -e batch/x-mask.png ] || fail "a picture that failed was written"
+[ -e linked/elsewhere-rain.png ] && [ -e linked/elsewhere-rain-mask.png ] || fail "the picture beside the one that failed was not written"
+[ "$(ls again)" = "$(printf '%s\n' a-rain-mask.png a-rain.png a.png)" ] && cmp -s again/a-rain-mask.png first-mask.png ||
+  fail "in place again: $(ls again)"
 
 # --no-clobber: a picture is kept only when its result and its mask are
 # both there. With one of the two there, the other is made, and the one
