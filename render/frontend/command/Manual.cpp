@@ -18,7 +18,7 @@ ManualSection Description(bool checkout) {
     return description;
 }
 
-std::vector<ManualSection> SectionsAfterOptions(bool checkout) {
+std::vector<ManualSection> SectionsAfterOptions(bool checkout, const std::string& privateFolder) {
     std::vector<ManualSection> sections = {
         {"RESULTS",
          {"Without -o or --out-dir each result goes beside its IN, as NAME-rain.EXT, in the folder the IN is "
@@ -82,8 +82,8 @@ std::vector<ManualSection> SectionsAfterOptions(bool checkout) {
               "$XDG_RUNTIME_DIR/ombrel: the record of the prefix's private display, and the locks of the "
               "commands that use it (/run/user/UID/ombrel without XDG_RUNTIME_DIR, as from cron, where the "
               "system made that folder; beside the prefix without either).",
-              "/usr/lib/ombrel: the plug-in, Ombrel.dll, its render server and the scripts that run it under "
-              "Wine."},
+              privateFolder + ": the plug-in, Ombrel.dll, its render server and the scripts that run it under "
+                              "Wine."},
              false});
     sections.push_back({"SEE ALSO", {"vips(1), wine(1), Xvfb(1)"}, false});
     return sections;

@@ -158,6 +158,9 @@ const std::vector<Option>& Options() {
         Option::Text("generate", 0, "WHAT", "man or complete-bash", &CommandLine::generate)
             .Words({"man", "complete-bash"})
             .Hidden(),
+        // For the build: the root the page's FILES are under (the install's
+        // prefix; by default the one this program is installed in).
+        Option::Text("installed-in", 0, "DIR", "a folder", &CommandLine::installedIn).Hidden(),
         [] {
             Option ends;
             ends.endsOptions = true;
