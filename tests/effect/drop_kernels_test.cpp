@@ -151,7 +151,8 @@ TEST(PaintingDrops, TakeTheDrawnDropsThatHaveARadius) {
         int32_t width, height, size;
         int64_t count;
     };
-    const Case cases[] = {{640, 480, 20, 3000}, {7, 4, 1, 40000}, {3, 3, 2, 500}, {10, 10, 5, 0}, {10, 10, 5, -3}};
+    // Counts that four does not divide, so that the last drops are taken one by one.
+    const Case cases[] = {{640, 480, 20, 3001}, {7, 4, 1, 40002}, {3, 3, 2, 503}, {10, 10, 5, 0}, {10, 10, 5, -3}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " size " << c.size << ", " << c.count
                                         << " drops");
