@@ -31,9 +31,12 @@ namespace rp = renderprotocol;
 
 namespace {
 
-bool FolderGone(const std::string& file) {
+// Whether the folder a result needs is gone: its own, or the results'
+// folder below which its own are made.
+bool FolderGone(const Target& target) {
+    const std::string folder = target.foldersBelow.empty() ? FolderOf(target.file) : target.foldersBelow;
     struct stat st;
-    return stat(FolderOf(file).c_str(), &st) != 0 ? errno == ENOENT || errno == ENOTDIR : !S_ISDIR(st.st_mode);
+    return stat(folder.c_str(), &st) != 0 ? errno == ENOENT || errno == ENOTDIR : !S_ISDIR(st.st_mode);
 }
 
 Placing PlacingOf(const Target& target, const CommandLine& line) {
@@ -100,7 +103,8 @@ bool ReceiveResult(const SentJob& sent, ServerConversation& server, BatchState& 
     const auto encode = [&] {
         problem.clear();
         notes = sent.notes;
-        temp = std::make_shared<TempFile>(job.target.file, problem, PlacingOf(job.target, line));
+        temp = std::make_shared<TempFile>(job.target.file, problem, PlacingOf(job.target, line),
+                                      job.target.foldersBelow);
         if (!temp->Opened()) return false;
         // Held from before its first byte: a result before it that needs
         // the room can then take back all that this one writes.
@@ -116,7 +120,7 @@ bool ReceiveResult(const SentJob& sent, ServerConversation& server, BatchState& 
         linkUp = false;
         return failed(server.WhyStopped());
     }
-    if (!encoded && batch.lanes > 1 && !FolderGone(job.target.file)) {
+    if (!encoded && batch.lanes > 1 && !FolderGone(job.target)) {
         // The other servers' results may have taken the room this one
         // needed (on a full disk): it is written again once every picture
         // before it is done, with no other result being written and the
@@ -133,12 +137,13 @@ bool ReceiveResult(const SentJob& sent, ServerConversation& server, BatchState& 
         // What it wrote goes before the pictures after it are put in place.
         batch.Release(sent.position);
         temp.reset();
-        if (FolderGone(job.target.file)) batch.EndForGoneFolder(job);
+        if (FolderGone(job.target)) batch.EndForGoneFolder(job);
         return failed("cannot write " + ShownName(job.target.path) + ": " + problem);
     }
     std::shared_ptr<TempFile> maskTemp;
     if (line.mask) {
-        maskTemp = std::make_shared<TempFile>(job.target.maskFile, problem, PlacingOf(job.target, line));
+        maskTemp = std::make_shared<TempFile>(job.target.maskFile, problem, PlacingOf(job.target, line),
+                                              job.target.foldersBelow);
         if (!maskTemp->Opened() || !mask.Write(maskTemp->Descriptor(), problem)) {
             batch.Release(sent.position);
             maskTemp.reset();
@@ -192,7 +197,7 @@ bool ReceiveResult(const SentJob& sent, ServerConversation& server, BatchState& 
         if (!batch.report.Written(job.index, commit, said)) {
             if (temp->FoundThere())
                 batch.report.Kept(job.index, job.input, job.target.path);
-            else if (FolderGone(job.target.file))
+            else if (FolderGone(job.target))
                 batch.EndForGoneFolder(job);
             else
                 batch.report.Failed(job.index, job.input, "cannot write " + ShownName(job.target.path) + ": " + why);

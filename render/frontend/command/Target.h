@@ -16,6 +16,10 @@ struct Target {
     bool kept = false;              // --no-clobber, and a file is there already: the picture is skipped
     std::string problem;  // why it cannot be written, found before any work: its picture fails with it
     std::string maskPath, maskFile;  // --mask: the picture of its drops beside it, as `path` and `file` are
+    // --recursive: the results' folder, below which the folders of `path`
+    // that are not there yet are made as the result is written, and taken
+    // back when it is not put in place (TempFiles.h); empty otherwise.
+    std::string foldersBelow;
 };
 
 }  // namespace frontend
