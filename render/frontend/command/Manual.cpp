@@ -32,7 +32,10 @@ std::vector<ManualSection> SectionsAfterOptions(bool checkout, const std::string
           "walked or the file named; a walk takes no results from DIR for inputs. Those folders are made as a "
           "result is written into them: a picture that fails leaves none behind. With --no-clobber a file or "
           "link already where a result goes stays as it is, also one that another command puts there while "
-          "this one renders, so a data set split over several commands, or stopped and run again, is made once.",
+          "this one renders, so a data set split over several commands, or stopped and run again, is made once. "
+          "With --mask too, a picture is skipped only when its mask is there as well; a result there alone is "
+          "given its mask, and a mask alone its result, when the one there is what this run makes of the "
+          "picture (it fails otherwise, the file there kept), so a set made without masks can be given them.",
           "A result replaces a file already there that you may write, and keeps its permission bits; a "
           "symbolic link is written through (the file it leads to is replaced, the link stays). A link that "
           "leads nowhere, a folder, a named pipe, a device or a socket is refused before any work."},

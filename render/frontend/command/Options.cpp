@@ -111,7 +111,9 @@ const std::vector<Option>& Options() {
             .Words(FormatWords())
             .Takes(TakeFormat),
         Option::Switch("no-clobber", 'n', &CommandLine::noClobber)
-            .Says("keeps every result that is there already and skips its picture, counted in the summary"),
+            .Says("keeps every result that is there already and skips its picture, counted in the summary; with "
+                  "--mask only where its mask is there too: a result or mask there alone is kept, and the other "
+                  "made beside it if the one there is what this run makes (the picture fails if not)"),
         DropValue(dropAmountParameter, &CommandLine::amount),
         DropValue(dropSizeParameter, &CommandLine::size),
         Option::Number("quality", leastQuality, mostQuality, &CommandLine::quality)
