@@ -2,8 +2,9 @@
 # The render command's Debian package, as scripts/package-deb makes it: it
 # prints the package's path last; the package holds exactly the installed
 # command's files, each the one the build made (the DLL and the server the
-# tests ran, the manual page and completion made from the options' table);
-# the same checkout gives the same bytes; its control gives the version the
+# tests ran, the manual page and completion made from the options' table,
+# the page naming the folder the package puts the server in, as a
+# `cmake --install --prefix X` names its own); the same checkout gives the same bytes; its control gives the version the
 # build declares and the dependencies the program needs; lintian finds no
 # error in it.
 #   deb_package_test.sh PACKAGE_DEB WINDOWS_BIN MAN_PAGE COMPLETION VERSION_HEADER OUT_DIR
@@ -50,7 +51,29 @@ dpkg-deb -x "$package" "$work/x"
 for file in Ombrel.dll ombrel_render_server.exe; do
   cmp -s "$work/x/usr/lib/ombrel/$file" "$windows_bin/$file" || fail "$file is not the one the build made"
 done
-gunzip -c "$work/x/usr/share/man/man1/ombrel.1.gz" | cmp -s - "$man_page" || fail "the manual page is not $man_page"
+# The manual page is the build's, but for the folder its FILES name for the
+# server and the DLL: the one this install holds them in, for the package
+# (which goes to /usr) as for `cmake --install --prefix X` of the same tree.
+native=${OMBREL_NATIVE_BUILD_DIR:?the native tree}
+cmake --install "$native" --prefix "$work/elsewhere" >"$work/install.log" 2>&1 ||
+  fail "cmake --install --prefix: $(cat "$work/install.log")"
+files_folder() { sed -n '/^\.SH FILES/,/^\.SH/p' | grep 'Ombrel\.dll' | sed 's/\\-/-/g; s/: .*//'; }
+# how installed | the page | where the installed files are | what the installed system calls that folder
+installs=(
+  "the package|gunzip -c $work/x/usr/share/man/man1/ombrel.1.gz|$work/x|"
+  "cmake --install --prefix|cat $work/elsewhere/share/man/man1/ombrel.1|$work/elsewhere|$work/elsewhere"
+)
+for c in "${installs[@]}"; do
+  IFS='|' read -r how page root seen <<<"$c"
+  server=$(find "$root" -name ombrel_render_server.exe)
+  [ -n "$server" ] && [ -f "$(dirname "$server")/Ombrel.dll" ] || { fail "$how: no server and DLL in $root"; continue; }
+  want=$seen${server#"$root"}
+  want=${want%/*}
+  named=$($page | files_folder)
+  [ "$named" = "$want" ] || fail "$how: the manual page's FILES name '$named', the server and DLL are in $want"
+  cmp -s <($page | grep -v 'Ombrel\.dll, its render server') <(grep -v 'Ombrel\.dll, its render server' "$man_page") ||
+    fail "$how: the manual page is not $man_page but for its FILES"
+done
 cmp -s "$work/x/usr/share/bash-completion/completions/ombrel" "$completion" || fail "the completion is not $completion"
 file "$work/x/usr/bin/ombrel" | grep -q ', stripped' || fail "usr/bin/ombrel is not stripped: $(file "$work/x/usr/bin/ombrel")"
 [ "$("$work/x/usr/bin/ombrel" --version)" = "ombrel $version" ] ||

@@ -34,9 +34,9 @@ void BatchState::EndForGoneFolder(const Job& job) {
     Say(endCause + "; the pictures not yet written are not rendered");
 }
 
-void BatchState::Hold(size_t position, std::shared_ptr<TempFile> result) {
+void BatchState::Hold(size_t position, std::shared_ptr<TempFile> file) {
     std::lock_guard<std::mutex> hold(lock);
-    results[position] = std::move(result);
+    results[position].push_back(std::move(file));
 }
 
 void BatchState::Release(size_t position) {
@@ -46,7 +46,8 @@ void BatchState::Release(size_t position) {
 
 void BatchState::MakeRoomAfter(size_t position) {
     std::lock_guard<std::mutex> hold(lock);
-    for (auto later = results.upper_bound(position); later != results.end(); ++later) later->second->Evict();
+    for (auto later = results.upper_bound(position); later != results.end(); ++later)
+        for (const auto& file : later->second) file->Evict();
 }
 
 }  // namespace frontend

@@ -32,8 +32,9 @@ struct BatchState {
     std::string lastWhyNot;  // why the last lane to go down did
     std::string endCause;    // why the batch ended early
     std::atomic<bool> ended{false};
-    // Results being written or whole, by position, until they are put in place.
-    std::map<size_t, std::shared_ptr<TempFile>> results;
+    // The files of results being written or whole (a result, and its mask
+    // with --mask), by position, until they are put in place.
+    std::map<size_t, std::vector<std::shared_ptr<TempFile>>> results;
     const size_t lanes;
     // Last, so destroyed first: a stop signal's thread may still be saying
     // what waits in it (InOrder.h), with the rest of this.
@@ -50,11 +51,14 @@ struct BatchState {
     // The folder of `job`'s result is gone: no picture is rendered or
     // written after this, and that is said once.
     void EndForGoneFolder(const Job& job);
-    void Hold(size_t position, std::shared_ptr<TempFile> result);
+    // `file` is one of the files of the picture at `position`, from before
+    // its first byte; Release lets go of them all.
+    void Hold(size_t position, std::shared_ptr<TempFile> file);
     void Release(size_t position);
     // With no result being written (LibraryTurns::Alone), the room the
-    // whole results after `position` take is given back, as if they had not
-    // been written yet; each writes its bytes again in its turn.
+    // whole results after `position` take, their masks' too, is given back,
+    // as if they had not been written yet; each writes its bytes again in
+    // its turn.
     void MakeRoomAfter(size_t position);
 };
 

@@ -38,6 +38,7 @@ struct CommandLine {
     bool quiet = false, verbose = false;  // what is printed besides the failures
     bool help = false, version = false;
     std::string generate;  // --generate: the text for the build to print instead of rendering
+    std::string installedIn;  // --installed-in: the root of the install the manual page is for
 };
 
 // The refusal of -o for `inputs` inputs, more than its one.

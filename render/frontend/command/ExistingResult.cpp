@@ -1,12 +1,15 @@
 #include "render/frontend/command/ExistingResult.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "render/frontend/report/FileKinds.h"
 #include "render/frontend/report/ShownName.h"
@@ -43,6 +46,33 @@ bool ResultFile(const std::string& path, std::string& file, std::string& problem
 
 std::string IsTheInput(const std::string& input) {
     return "it is the input " + ShownName(input) + ", and an input is never overwritten";
+}
+
+bool SameBytes(const std::string& path, int fd, bool& same, std::string& problem) {
+    const int there = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat a, b;
+    if (there < 0 || fstat(there, &a) != 0 || fstat(fd, &b) != 0) {
+        problem = std::strerror(errno);
+        if (there >= 0) close(there);
+        return false;
+    }
+    same = a.st_size == b.st_size;
+    std::vector<char> ours(1 << 16), theirs(ours.size());
+    for (off_t at = 0; same && at < a.st_size;) {
+        const size_t want = size_t(std::min<off_t>(off_t(ours.size()), a.st_size - at));
+        const ssize_t n = pread(fd, ours.data(), want, at);
+        const ssize_t m = n > 0 ? pread(there, theirs.data(), size_t(n), at) : 0;
+        if ((n < 0 || m < 0) && errno == EINTR) continue;
+        if (n <= 0 || m <= 0) {
+            problem = n < 0 || m < 0 ? std::strerror(errno) : "it changed while it was read";
+            close(there);
+            return false;
+        }
+        same = m == n && std::memcmp(ours.data(), theirs.data(), size_t(n)) == 0;
+        at += n;
+    }
+    close(there);
+    return true;
 }
 
 void KeepReplacedAttributes(int fd, const std::string& file) {

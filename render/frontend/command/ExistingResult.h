@@ -10,6 +10,12 @@
 //    make may lie anywhere.
 //  - a regular file you may not write, a folder, a named pipe, a device
 //    or a socket is refused, before any work.
+//  - with --no-clobber, a file or a link there is kept (cp -n). With
+//    --mask too, a result and its mask are a pair: where one of the two is
+//    there and the other is not, the picture is rendered and the one there
+//    is read back; only when it holds the very bytes this run makes of it
+//    is the other written beside it. Otherwise the picture fails: a pair
+//    never holds one run's result and another run's drops.
 #include <string>
 
 namespace frontend {
@@ -22,6 +28,11 @@ bool ResultFile(const std::string& path, std::string& file, std::string& problem
 // Why a result may not go where `input` is (after "cannot write PATH: "):
 // an input is never overwritten.
 std::string IsTheInput(const std::string& input);
+
+// Whether the file at `path` holds exactly what the open file `fd` holds
+// from its start; false with `problem` (the system's words) when either
+// cannot be read.
+bool SameBytes(const std::string& path, int fd, bool& same, std::string& problem);
 
 // Gives the new file `fd`, about to replace `file`, what it keeps of it;
 // nothing when `file` is not there.

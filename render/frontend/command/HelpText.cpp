@@ -4,6 +4,7 @@
 
 #include "render/frontend/command/Manual.h"
 #include "render/frontend/command/Options.h"
+#include "render/frontend/wine/Places.h"
 
 namespace frontend {
 
@@ -66,7 +67,7 @@ std::string HelpText(const std::string& program, bool checkout) {
         }
         text += line + Wrapped(OptionText(option), textColumn, textColumn, width) + "\n";
     }
-    for (const ManualSection& section : SectionsAfterOptions(checkout))
+    for (const ManualSection& section : SectionsAfterOptions(checkout, PrivateFolderOf(OwnInstallRoot())))
         if (section.inHelp) text += "\n" + Paragraphs(section);
     return text;
 }

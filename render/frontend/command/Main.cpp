@@ -79,7 +79,10 @@ int main(int argc, char** argv) {
         // Each stands alone: nothing is rendered.
         const std::string text = line.help            ? HelpText(program, !FindPlaces().installed)
                                  : line.version       ? program + " " + OMBREL_VERSION_TEXT + "\n"
-                                 : line.generate == "man" ? ManPage(OMBREL_VERSION_TEXT)
+                                 : line.generate == "man"
+                                     ? ManPage(OMBREL_VERSION_TEXT,
+                                               PrivateFolderOf(line.installedIn.empty() ? OwnInstallRoot()
+                                                                                        : line.installedIn))
                                                           : BashCompletion();
         std::fputs(text.c_str(), stdout);
         return 0;

@@ -47,7 +47,7 @@ std::string Section(const ManualSection& section) {
 
 }  // namespace
 
-std::string ManPage(const std::string& version) {
+std::string ManPage(const std::string& version, const std::string& privateFolder) {
     const std::string program = "ombrel";
     std::string page = ".TH " + Upper(program) + " 1 \"\" \"" + Roff(program + " " + version) +
                        "\" \"User Commands\"\n";
@@ -61,7 +61,7 @@ std::string ManPage(const std::string& version) {
         if (option.hidden) continue;
         page += ".TP\n" + Forms(option) + "\n" + Roff(OptionText(option)) + "\n";
     }
-    for (const ManualSection& section : SectionsAfterOptions(false)) page += Section(section);
+    for (const ManualSection& section : SectionsAfterOptions(false, privateFolder)) page += Section(section);
     return page;
 }
 

@@ -6,6 +6,7 @@
 
 namespace frontend {
 
-std::string ManPage(const std::string& version);
+// `privateFolder` as SectionsAfterOptions (Manual.h) takes it.
+std::string ManPage(const std::string& version, const std::string& privateFolder);
 
 }  // namespace frontend

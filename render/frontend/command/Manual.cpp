@@ -18,7 +18,7 @@ ManualSection Description(bool checkout) {
     return description;
 }
 
-std::vector<ManualSection> SectionsAfterOptions(bool checkout) {
+std::vector<ManualSection> SectionsAfterOptions(bool checkout, const std::string& privateFolder) {
     std::vector<ManualSection> sections = {
         {"RESULTS",
          {"Without -o or --out-dir each result goes beside its IN, as NAME-rain.EXT, in the folder the IN is "
@@ -31,7 +31,10 @@ std::vector<ManualSection> SectionsAfterOptions(bool checkout) {
           "/ and any ., below DIR: photos/a/b.jpg gives DIR/photos/a/b-rain.jpg, whether the folder photos was "
           "walked or the file named; a walk takes no results from DIR for inputs. With --no-clobber a file or "
           "link already where a result goes stays as it is, also one that another command puts there while "
-          "this one renders, so a data set split over several commands, or stopped and run again, is made once.",
+          "this one renders, so a data set split over several commands, or stopped and run again, is made once. "
+          "With --mask too, a picture is skipped only when its mask is there as well; a result there alone is "
+          "given its mask, and a mask alone its result, when the one there is what this run makes of the "
+          "picture (it fails otherwise, the file there kept), so a set made without masks can be given them.",
           "A result replaces a file already there that you may write, and keeps its permission bits; a "
           "symbolic link is written through (the file it leads to is replaced, the link stays). A link that "
           "leads nowhere, a folder, a named pipe, a device or a socket is refused before any work."},
@@ -79,8 +82,8 @@ std::vector<ManualSection> SectionsAfterOptions(bool checkout) {
               "$XDG_RUNTIME_DIR/ombrel: the record of the prefix's private display, and the locks of the "
               "commands that use it (/run/user/UID/ombrel without XDG_RUNTIME_DIR, as from cron, where the "
               "system made that folder; beside the prefix without either).",
-              "/usr/lib/ombrel: the plug-in, Ombrel.dll, its render server and the scripts that run it under "
-              "Wine."},
+              privateFolder + ": the plug-in, Ombrel.dll, its render server and the scripts that run it under "
+                              "Wine."},
              false});
     sections.push_back({"SEE ALSO", {"vips(1), wine(1), Xvfb(1)"}, false});
     return sections;

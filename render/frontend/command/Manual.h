@@ -20,6 +20,8 @@ const char* CommandSummary();
 std::string SynopsisArguments(bool checkout);
 // The description first, then the sections after the options.
 ManualSection Description(bool checkout);
-std::vector<ManualSection> SectionsAfterOptions(bool checkout);
+// `privateFolder`: where the installed command keeps its server and DLL,
+// which FILES names.
+std::vector<ManualSection> SectionsAfterOptions(bool checkout, const std::string& privateFolder);
 
 }  // namespace frontend

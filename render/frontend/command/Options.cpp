@@ -54,6 +54,15 @@ bool TakeSuffix(const Option&, const std::string& value, CommandLine& line) {
     return true;
 }
 
+// The extensions --format is completed with, as a user types them: without
+// their dot.
+std::vector<std::string> FormatWords() {
+    std::vector<std::string> words;
+    for (const OutputFormat& format : OutputFormats())
+        for (const std::string& extension : format.extensions) words.push_back(extension.substr(1));
+    return words;
+}
+
 // "png" or ".png": kept as the extension a result takes.
 bool TakeFormat(const Option&, const std::string& value, CommandLine& line) {
     const std::string extension = !value.empty() && value[0] == '.' ? value : "." + value;
@@ -99,9 +108,12 @@ const std::vector<Option>& Options() {
             .Says("the results' format, by its extension: " + std::string(WritableExtensions()) +
                   " (the dot may be left out)")
             .ByDefault("by the result's name")
+            .Words(FormatWords())
             .Takes(TakeFormat),
         Option::Switch("no-clobber", 'n', &CommandLine::noClobber)
-            .Says("keeps every result that is there already and skips its picture, counted in the summary"),
+            .Says("keeps every result that is there already and skips its picture, counted in the summary; with "
+                  "--mask only where its mask is there too: a result or mask there alone is kept, and the other "
+                  "made beside it if the one there is what this run makes (the picture fails if not)"),
         DropValue(dropAmountParameter, &CommandLine::amount),
         DropValue(dropSizeParameter, &CommandLine::size),
         Option::Number("quality", leastQuality, mostQuality, &CommandLine::quality)
@@ -146,6 +158,9 @@ const std::vector<Option>& Options() {
         Option::Text("generate", 0, "WHAT", "man or complete-bash", &CommandLine::generate)
             .Words({"man", "complete-bash"})
             .Hidden(),
+        // For the build: the root the page's FILES are under (the install's
+        // prefix; by default the one this program is installed in).
+        Option::Text("installed-in", 0, "DIR", "a folder", &CommandLine::installedIn).Hidden(),
         [] {
             Option ends;
             ends.endsOptions = true;

@@ -20,7 +20,7 @@ struct Option {
     std::string value;               // the value's placeholder ("DIR"); empty for an option without one
     std::string valueMeaning;        // what the value is, for a refusal ("a folder")
     int least = 0, most = 0;         // a whole number's range; most 0 when the value is no number
-    std::vector<std::string> words;  // words the value may be, besides a number in the range
+    std::vector<std::string> words;  // words the value may be, besides a number in the range; completed
     std::string help;                // what it does, in sentences, wrapped where it is shown
     std::string byDefault;           // what holds without it; empty when nothing needs saying
     Completion completion = Completion::none;

@@ -72,6 +72,10 @@ bool ParseCommandLine(int argc, char** argv, CommandLine& line, std::string& pro
             return false;
         }
     }
+    if (!line.installedIn.empty() && line.generate != "man") {
+        problem = "--installed-in is for --generate man";
+        return false;
+    }
     if (line.help || line.version || !line.generate.empty()) return true;
     if (line.about && argc > 2) {
         problem = "--about takes nothing else";

@@ -151,15 +151,23 @@ bool TargetOf(const CommandLine& line, const std::string& folder, const Input& i
                                    ", chosen by the output's extension";
         return true;
     }
-    target.kept = line.noClobber && KeptThere(target.path);
     if (line.mask) target.maskPath = MaskPathOf(target.path);
+    target.resultThere = line.noClobber && KeptThere(target.path);
+    target.maskThere = line.mask && line.noClobber && KeptThere(target.maskPath);
+    target.kept = target.resultThere && (!line.mask || target.maskThere);
     if (target.kept) {
+        target.resultThere = target.maskThere = false;
         target.file = target.path;
         target.maskFile = target.maskPath;
         return true;
     }
     // The result, and its mask beside it, checked alike.
-    const auto place = [&](const std::string& path, std::string& file) {
+    const auto place = [&](const std::string& path, std::string& file, bool there) {
+        // What --no-clobber keeps is read, never written.
+        if (there) {
+            file = path;
+            return true;
+        }
         const std::string shownPath = ShownName(path);
         if (!ResultFile(path, file, target.problem)) {
             target.problem = "cannot write " + shownPath + ": " + target.problem;
@@ -174,8 +182,8 @@ bool TargetOf(const CommandLine& line, const std::string& folder, const Input& i
                              " bytes long, and the file system there takes at most " + std::to_string(longest);
         return true;
     };
-    if (!place(target.path, target.file)) return false;
-    return !line.mask || !target.problem.empty() || place(target.maskPath, target.maskFile);
+    if (!place(target.path, target.file, target.resultThere)) return false;
+    return !line.mask || !target.problem.empty() || place(target.maskPath, target.maskFile, target.maskThere);
 }
 
 }  // namespace
@@ -240,11 +248,11 @@ bool PlanTargets(const CommandLine& line, const Places& places, std::vector<Inpu
         }
     }
 
-    // Each result, and the input it would be written onto, if any. One that
-    // would be its own input, or a problem of what -o names, is the command
-    // line's.
+    // Each result, and the input it would be written onto, if any, and so
+    // for its mask. A result that would be its own input, or a problem of
+    // what -o names, is the command line's.
     std::vector<Target> all(inputs.size());
-    std::vector<long> onto(inputs.size(), -1);
+    std::vector<long> onto(inputs.size(), -1), maskOnto(inputs.size(), -1);
     for (size_t i = 0; i < inputs.size(); ++i) {
         Target& target = all[i];
         if (!TargetOf(line, folder, inputs[i], target, problem)) return false;
@@ -255,8 +263,7 @@ bool PlanTargets(const CommandLine& line, const Places& places, std::vector<Inpu
         Identity identity;
         if (line.mask && target.problem.empty() && IdentityOf(target.maskPath, identity)) {
             const auto masked = inputOf.find(identity);
-            if (masked != inputOf.end())
-                target.problem = "cannot write " + ShownName(target.maskPath) + ": " + IsTheInput(inputs[masked->second].name);
+            if (masked != inputOf.end()) maskOnto[i] = long(masked->second);
         }
         const auto input = IdentityOf(target.path, identity) ? inputOf.find(identity) : inputOf.end();
         if (input == inputOf.end()) continue;
@@ -269,28 +276,36 @@ bool PlanTargets(const CommandLine& line, const Places& places, std::vector<Inpu
     }
 
     // An input that is the very file, by its own name in its own folder,
-    // that another input's result goes to: an earlier result, replaced
-    // (unless its input is itself left out, so a chain of them alternates).
-    std::vector<long> resultOf(inputs.size(), -1);
-    for (size_t j = 0; j < inputs.size(); ++j) {
-        if (onto[j] < 0 || !all[j].problem.empty() || all[j].file != all[j].path) continue;
-        const size_t i = size_t(onto[j]);
+    // that another input's result or mask goes to: an earlier run's,
+    // replaced (unless its input is itself left out, so a chain of them
+    // alternates).
+    std::vector<long> earlierOf(inputs.size(), -1);
+    const auto earlier = [&](long i, const std::string& path, const std::string& file) {
         Identity inputFolder, targetFolder;
-        if (NameOf(inputs[i].file) == NameOf(all[j].path) && IdentityOf(FolderOf(inputs[i].file), inputFolder) &&
-            IdentityOf(FolderOf(all[j].path), targetFolder) && inputFolder == targetFolder)
-            resultOf[i] = long(j);
+        return i >= 0 && file == path && NameOf(inputs[size_t(i)].file) == NameOf(path) &&
+               IdentityOf(FolderOf(inputs[size_t(i)].file), inputFolder) &&
+               IdentityOf(FolderOf(path), targetFolder) && inputFolder == targetFolder;
+    };
+    for (size_t j = 0; j < inputs.size(); ++j) {
+        if (!all[j].problem.empty()) continue;
+        if (earlier(onto[j], all[j].path, all[j].file)) earlierOf[size_t(onto[j])] = long(j);
+        if (maskOnto[j] != long(j) && earlier(maskOnto[j], all[j].maskPath, all[j].maskFile))
+            earlierOf[size_t(maskOnto[j])] = long(j);
     }
     // Names only grow along a chain, so it never comes back to where it began.
     std::vector<int> kept(inputs.size(), -1);  // -1 not known yet
     const std::function<bool(size_t)> keeps = [&](size_t i) {
-        if (kept[i] < 0) kept[i] = resultOf[i] < 0 || !keeps(size_t(resultOf[i]));
+        if (kept[i] < 0) kept[i] = earlierOf[i] < 0 || !keeps(size_t(earlierOf[i]));
         return kept[i] == 1;
     };
+    const auto replaces = [&](size_t j, long i) { return earlierOf[size_t(i)] == long(j) && !keeps(size_t(i)); };
     for (size_t j = 0; j < inputs.size(); ++j) {
-        if (onto[j] < 0 || !all[j].problem.empty()) continue;
-        const size_t i = size_t(onto[j]);
-        if (!(resultOf[i] == long(j) && !keeps(i)))
-            all[j].problem = "cannot write " + ShownName(all[j].path) + ": " + IsTheInput(inputs[i].name);
+        if (!all[j].problem.empty()) continue;
+        if (onto[j] >= 0 && !replaces(j, onto[j]))
+            all[j].problem = "cannot write " + ShownName(all[j].path) + ": " + IsTheInput(inputs[size_t(onto[j])].name);
+        else if (maskOnto[j] >= 0 && !replaces(j, maskOnto[j]))
+            all[j].problem =
+                "cannot write " + ShownName(all[j].maskPath) + ": " + IsTheInput(inputs[size_t(maskOnto[j])].name);
     }
 
     std::vector<Input> stay;

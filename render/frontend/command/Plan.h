@@ -11,8 +11,8 @@
 // a result that would be its own input) refuses the command; a problem of one result made from its input's name
 // fails that picture alone, and every picture with a result that would be
 // the same file fails so. An input that is the very file another input's
-// result is written to is a result of an earlier run: it is left out, and
-// replaced.
+// result (or, with --mask, its mask) is written to is of an earlier run: it
+// is left out, and replaced (or kept, with --no-clobber).
 #include <string>
 #include <vector>
 

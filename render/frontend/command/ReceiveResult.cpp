@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "render/frontend/command/CommandLine.h"
+#include "render/frontend/command/ExistingResult.h"
 #include "render/frontend/command/InOrder.h"
 #include "render/frontend/command/Job.h"
 #include "render/frontend/command/Paths.h"
@@ -95,56 +96,82 @@ bool ReceiveResult(const SentJob& sent, ServerConversation& server, BatchState& 
         received = line.mask ? server.ReadResult(pixels, cover) : server.ReadResult(pixels);
         if (received) Trace("result received", job.index);
     });
-    std::string problem, notes;
-    std::shared_ptr<TempFile> temp;
+    std::string problem, notes, failedPath;
+    std::shared_ptr<TempFile> temp, maskTemp;
+    // One of the pair that --no-clobber keeps there is made in memory, only
+    // to be read back (ExistingResult.h). The others are held from before
+    // their first byte: a result before them that needs the room can then
+    // take back all that they hold.
+    const auto openFile = [&](const std::string& file, bool there, std::shared_ptr<TempFile>& made) {
+        made = std::make_shared<TempFile>(file, problem, there ? Placing::readBackOnly : PlacingOf(job.target, line));
+        if (!made->Opened()) return false;
+        if (!there) batch.Hold(sent.position, made);
+        return true;
+    };
     const auto encode = [&] {
         problem.clear();
         notes = sent.notes;
-        temp = std::make_shared<TempFile>(job.target.file, problem, PlacingOf(job.target, line));
-        if (!temp->Opened()) return false;
-        // Held from before its first byte: a result before it that needs
-        // the room can then take back all that this one writes.
-        batch.Hold(sent.position, temp);
+        failedPath = job.target.path;
+        if (!openFile(job.target.file, job.target.resultThere, temp)) return false;
         Trace("writing", job.index);
         const Encoding encoding{job.target.format, line.quality, line.lossless};
         return WritePicture(pixels, sent.metadata, encoding, temp->Descriptor(), notes, problem);
     };
-    bool encoded = encode();
+    // Once its drops are in, after the result, as one server writes them.
+    const auto writeMask = [&] {
+        if (!line.mask) return true;
+        failedPath = job.target.maskPath;
+        return openFile(job.target.maskFile, job.target.maskThere, maskTemp) && mask.Write(maskTemp->Descriptor(), problem);
+    };
+    const auto letGo = [&] {
+        batch.Release(sent.position);
+        maskTemp.reset();
+        temp.reset();
+    };
+    const bool encoded = encode();
     reader.join();
     if (!received) {
-        batch.Release(sent.position);
+        letGo();
         linkUp = false;
         return failed(server.WhyStopped());
     }
-    if (!encoded && batch.lanes > 1 && !FolderGone(job.target.file)) {
-        // The other servers' results may have taken the room this one
-        // needed (on a full disk): it is written again once every picture
-        // before it is done, with no other result being written and the
-        // room of those after it given back, as with one server. What it
-        // wrote goes first.
-        batch.Release(sent.position);
-        temp.reset();
+    bool whole = encoded && writeMask();
+    if (!whole && batch.lanes > 1 && !FolderGone(job.target.file)) {
+        // The other servers' results may have taken the room this one or
+        // its mask needed (on a full disk): the two are written again once
+        // every picture before them is done, with no other result being
+        // written and the room of those after them given back, as with one
+        // server. What they wrote goes first.
+        letGo();
         batch.order.WaitForTurn(sent.position);
         const LibraryTurns::Alone alone;
         batch.MakeRoomAfter(sent.position);
-        encoded = encode();
+        whole = encode() && writeMask();
     }
-    if (!encoded) {
-        // What it wrote goes before the pictures after it are put in place.
-        batch.Release(sent.position);
-        temp.reset();
+    if (!whole) {
+        // What they wrote goes before the pictures after them are put in place.
+        letGo();
         if (FolderGone(job.target.file)) batch.EndForGoneFolder(job);
-        return failed("cannot write " + ShownName(job.target.path) + ": " + problem);
+        return failed("cannot write " + ShownName(failedPath) + ": " + problem);
     }
-    std::shared_ptr<TempFile> maskTemp;
-    if (line.mask) {
-        maskTemp = std::make_shared<TempFile>(job.target.maskFile, problem, PlacingOf(job.target, line));
-        if (!maskTemp->Opened() || !mask.Write(maskTemp->Descriptor(), problem)) {
-            batch.Release(sent.position);
-            maskTemp.reset();
-            temp.reset();
-            return failed("cannot write " + ShownName(job.target.maskPath) + ": " + problem);
+    if (job.target.resultThere || job.target.maskThere) {
+        const bool result = job.target.resultThere;
+        const std::string& there = result ? job.target.path : job.target.maskPath;
+        const std::string& missing = result ? job.target.maskPath : job.target.path;
+        bool same = false;
+        const bool read = SameBytes(there, (result ? temp : maskTemp)->Descriptor(), same, problem);
+        if (!read || !same) {
+            letGo();
+            const std::string cannot = "cannot write " + ShownName(missing) + ": " + ShownName(there) + ", kept there, ";
+            if (!read) return failed(cannot + "cannot be read: " + problem);
+            return failed(cannot + (result ? "is not the result this run makes, so its drops are not known"
+                                           : "is not of the drops this run draws") +
+                          " (made with other values or options); remove it to make both anew");
         }
+        // The line says what this command wrote: the result's notes are
+        // of the one kept, written before.
+        if (result) notes.clear();
+        AddNote(notes, result ? "kept, there already, and given its mask" : "its mask kept, there already");
     }
     WrittenPicture written;
     written.input = job.input;
@@ -170,32 +197,40 @@ bool ReceiveResult(const SentJob& sent, ServerConversation& server, BatchState& 
         // Its room given to a result before it, it takes room again as with
         // one server: with none after it written meanwhile.
         std::unique_ptr<LibraryTurns::Alone> alone;
-        if (temp->Evicted() && !InOrder::Exiting()) {
+        if ((temp->Evicted() || (maskTemp && maskTemp->Evicted())) && !InOrder::Exiting()) {
             alone = std::make_unique<LibraryTurns::Alone>();
             batch.MakeRoomAfter(position);
         }
-        std::string why;
+        std::string why, failedPath = job.target.path;
         // The mask first, so that no result is in place without it; taken
         // back when the result cannot follow. Under --no-clobber a mask or a
         // result already there is kept: then another command put the pair
-        // in place, and the mask is theirs as much as this one's.
+        // in place, and the mask is theirs as much as this one's. Bytes
+        // given back for the room are written again before either is put in
+        // place, in the order one server writes them.
+        const bool maskOnly = job.target.resultThere;
+        const std::shared_ptr<TempFile>& last = maskOnly ? maskTemp : temp;
         const auto commit = [&] {
+            if (!temp->Restore(why)) return false;
+            failedPath = job.target.maskPath;
+            if (maskTemp && !maskTemp->Restore(why)) return false;
             bool maskPlaced = false;
-            if (maskTemp) {
+            if (maskTemp && !job.target.maskThere) {
                 maskPlaced = maskTemp->Commit(why);
-                if (!maskPlaced && !maskTemp->FoundThere()) return false;
+                if (maskOnly || (!maskPlaced && !maskTemp->FoundThere())) return maskPlaced;
             }
+            failedPath = job.target.path;
             if (temp->Commit(why)) return true;
             if (maskPlaced && !temp->FoundThere()) unlink(job.target.maskFile.c_str());
             return false;
         };
-        if (!batch.report.Written(job.index, commit, said)) {
-            if (temp->FoundThere())
+        if (!(maskOnly ? batch.report.MaskWritten(job.index, commit, said) : batch.report.Written(job.index, commit, said))) {
+            if (last->FoundThere())
                 batch.report.Kept(job.index, job.input, job.target.path);
             else if (FolderGone(job.target.file))
                 batch.EndForGoneFolder(job);
             else
-                batch.report.Failed(job.index, job.input, "cannot write " + ShownName(job.target.path) + ": " + why);
+                batch.report.Failed(job.index, job.input, "cannot write " + ShownName(failedPath) + ": " + why);
             return;
         }
         Trace("result written", job.index);

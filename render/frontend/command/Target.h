@@ -13,7 +13,13 @@ struct Target {
     std::string file;  // where it is written: `path`, or the file a symbolic link there leads to
     const OutputFormat* format = nullptr;
     bool toStandardOutput = false;  // -o -
-    bool kept = false;              // --no-clobber, and a file is there already: the picture is skipped
+    // --no-clobber, and a file is there already where it goes (with --mask,
+    // and one where its mask goes): the picture is skipped.
+    bool kept = false;
+    // --no-clobber --mask, and one of the two there already, but not the
+    // other: the picture is rendered for the one missing, and the one there
+    // is kept (ExistingResult.h says when it may stay beside the other).
+    bool resultThere = false, maskThere = false;
     std::string problem;  // why it cannot be written, found before any work: its picture fails with it
     std::string maskPath, maskFile;  // --mask: the picture of its drops beside it, as `path` and `file` are
 };

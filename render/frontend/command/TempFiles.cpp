@@ -162,7 +162,7 @@ bool Place(const std::string& from, const std::string& to, bool keepExisting, st
 
 TempFile::TempFile(const std::string& target, std::string& problem, Placing placing)
     : target_(target), placing_(placing) {
-    if (placing == Placing::standardOutput) {
+    if (placing == Placing::standardOutput || placing == Placing::readBackOnly) {
         // Gone with the command, whatever ends it: nothing to register.
         fd_ = memfd_create("result", MFD_CLOEXEC);
         if (fd_ < 0) problem = std::strerror(errno);
@@ -215,8 +215,8 @@ TempFile::~TempFile() {
 
 void TempFile::Evict() {
     struct stat st;
-    // Standard output's file is in memory: it takes no room on a disk.
-    if (placing_ == Placing::standardOutput || fd_ < 0 || evicted_ || fstat(fd_, &st) != 0 || st.st_size == 0)
+    // A file in memory takes no room on a disk.
+    if (placing_ == Placing::standardOutput || placing_ == Placing::readBackOnly || fd_ < 0 || evicted_ || fstat(fd_, &st) != 0 || st.st_size == 0)
         return;
     std::vector<unsigned char> bytes(size_t(st.st_size));
     size_t got = 0;
@@ -263,13 +263,7 @@ bool TempFile::SendToStandardOutput(std::string& problem) {
     return true;
 }
 
-bool TempFile::Commit(std::string& problem) {
-    if (placing_ == Placing::standardOutput) {
-        const bool sent = SendToStandardOutput(problem);
-        close(fd_);
-        fd_ = -1;
-        return sent;
-    }
+bool TempFile::Restore(std::string& problem) {
     for (size_t put = 0; evicted_ && put < bytes_.size();) {
         const ssize_t n = pwrite(fd_, bytes_.data() + put, bytes_.size() - put, off_t(put));
         if (n < 0 && errno == EINTR) continue;
@@ -283,6 +277,21 @@ bool TempFile::Commit(std::string& problem) {
     }
     evicted_ = false;
     bytes_ = {};
+    return true;
+}
+
+bool TempFile::Commit(std::string& problem) {
+    if (placing_ == Placing::standardOutput) {
+        const bool sent = SendToStandardOutput(problem);
+        close(fd_);
+        fd_ = -1;
+        return sent;
+    }
+    if (placing_ == Placing::readBackOnly) {
+        problem = "it is only read back";
+        return false;
+    }
+    if (!Restore(problem)) return false;
     // The lock stays with lock_, the same open file, until the rename.
     const int fd = fd_;
     fd_ = -1;

@@ -15,6 +15,7 @@ enum class Placing {
     replace,         // onto the target, whatever is there (ExistingResult.h)
     keepExisting,    // only where nothing is there by then (--no-clobber)
     standardOutput,  // copied to standard output, which cannot take back what a failure left half sent
+    readBackOnly,    // never put in place: held in memory to be compared with a file there (ExistingResult.h)
 };
 
 class TempFile {
@@ -22,8 +23,8 @@ public:
     // Creates ".NAME.ombrel-XXXXXX" in the target's folder (NAME cut short
     // when the whole would be longer than a name may be there), with what
     // it keeps of a file it will replace (ExistingResult.h); for standard
-    // output, an anonymous file in memory. `problem` gets the system's
-    // words when it cannot.
+    // output, or to be read back only, an anonymous file in memory.
+    // `problem` gets the system's words when it cannot.
     TempFile(const std::string& target, std::string& problem, Placing placing = Placing::replace);
     ~TempFile();  // removes the file unless committed
     TempFile(const TempFile&) = delete;
@@ -36,6 +37,9 @@ public:
     // writes to the file.
     void Evict();
     bool Evicted() const { return evicted_; }
+    // Writes what Evict took back into the file (`problem` as above);
+    // Commit does it too, where it was not done first.
+    bool Restore(std::string& problem);
     // Closes the file and renames it onto the target, or sends it to
     // standard output (`problem` as above). Never onto a file a Commit of
     // this command put in place, by its device and inode: a name the file

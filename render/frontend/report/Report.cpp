@@ -86,6 +86,16 @@ bool Report::Written(int index, const std::function<bool()>& commit, const std::
     return true;
 }
 
+bool Report::MaskWritten(int index, const std::function<bool()>& commit, const std::string& text) {
+    std::lock_guard<std::mutex> hold(OutputLock());
+    if (!commit()) return false;
+    ++kept_;
+    ++givenMasks_;
+    state_[size_t(index - 1)] = 'k';
+    if (!quietly) Print(linesTo, Prefix(index) + text + "\n");
+    return true;
+}
+
 void Report::Failed(int index, const std::string& input, const std::string& cause) {
     std::lock_guard<std::mutex> hold(OutputLock());
     ++failed_;
@@ -114,6 +124,11 @@ std::string Report::SummaryLine(const std::string& stopCause) const {
         return names;
     };
     if (kept_ > 0) line += "; " + std::to_string(kept_) + " kept, there already";
+    // "; 3 kept, there already, 2 of them given their masks"
+    if (givenMasks_ > 0)
+        line += (givenMasks_ == kept_ ? std::string(", and given ")
+                                      : ", " + std::to_string(givenMasks_) + " of them given ") +
+                (givenMasks_ == 1 ? "its mask" : "their masks");
     if (failed_ > 0) line += "; " + std::to_string(failed_) + " failed:" + list('f');
     const size_t notDone = inputs_.size() - size_t(written_) - size_t(failed_) - size_t(kept_);
     if (!stopCause.empty() && notDone > 0)

@@ -42,6 +42,10 @@ public:
     // it succeeds prints `text` for it; false when it failed. No stop
     // signal comes between the two.
     bool Written(int index, const std::function<bool()>& commit, const std::string& text);
+    // The same for a picture whose result is there already and kept
+    // (--no-clobber), `commit` putting only its mask in place (--mask):
+    // counted with the kept, as given its mask.
+    bool MaskWritten(int index, const std::function<bool()>& commit, const std::string& text);
     void Failed(int index, const std::string& input, const std::string& cause);
     // Picture `index` is skipped, its result `target` being there already
     // (--no-clobber): counted in the summary, and said when it is the only
@@ -59,7 +63,7 @@ private:
 
     std::vector<std::string> inputs_;
     std::vector<char> state_;  // per picture: 0 not done, 'w' written, 'f' failed, 'k' kept
-    int written_ = 0, failed_ = 0, kept_ = 0;
+    int written_ = 0, failed_ = 0, kept_ = 0, givenMasks_ = 0;
 };
 
 // For the signal handler's thread: closes the output for good; nothing is

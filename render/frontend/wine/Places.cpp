@@ -75,10 +75,16 @@ bool MakeFolders(const std::string& folder, std::string& problem) {
 
 }  // namespace
 
+std::string PrivateFolderOf(const std::string& root) {
+    const auto last = root.find_last_not_of('/');
+    return (last == std::string::npos ? std::string() : root.substr(0, last + 1)) + "/" + OMBREL_PRIVATE_DIR;
+}
+
+std::string OwnInstallRoot() { return Parent(OwnFolder()); }
+
 Places FindPlaces() {
     Places places;
-    const std::string installRoot = Parent(OwnFolder());
-    const std::string own = installRoot + "/" + OMBREL_PRIVATE_DIR;
+    const std::string own = PrivateFolderOf(OwnInstallRoot());
     places.installed = access((own + "/ombrel_render_server.exe").c_str(), F_OK) == 0;
     std::string server, wineRun, prefix;
     if (places.installed) {

@@ -27,6 +27,14 @@ struct Places {
 
 Places FindPlaces();
 
+// Where an install under `root` (its program in ROOT/bin) keeps the server,
+// the DLL and the scripts that run them: ROOT/lib/ombrel, as the build
+// installs them.
+std::string PrivateFolderOf(const std::string& root);
+// The root of the install this program is in, if it is one: the parent of
+// its own folder.
+std::string OwnInstallRoot();
+
 // Makes the folders the prefix and its records go in, where they are not
 // yet (only the user may enter those it makes); false with `problem` set
 // when it cannot.

@@ -19,6 +19,10 @@
 //   exit-answering  greets, answers the first job with DONE and half its pixels, says so and exits 4
 //   killed          greets, and dies of a signal (SIGUSR1) when its first job comes
 //
+// An answer to a job that wants its drops (--mask) is followed by small drops
+// scattered over the whole picture, the same for each picture of one size,
+// so that its mask takes room on a disk as a real one does.
+//
 // A job the front end withdraws (DROP after its pixels) is answered with FAIL
 // in every mode; FAKE_SERVER_VERDICTS, when set, names a file that gets the tag
 // after each job's pixels, one a line, and FAKE_SERVER_JOBS one that gets each
@@ -27,6 +31,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -84,6 +89,18 @@ void Done(const rp::JobHeader& job, int32_t amount, int32_t size, const std::vec
     done.renderMilliseconds = 10.0;
     rp::WriteMessage(Write, rp::doneTag, done);
     Write(pixels.data(), pixels.size());
+}
+
+void Drops(const rp::JobHeader& job) {
+    std::vector<rp::DropRecord> drops;
+    uint32_t state = job.width * 2654435761u + job.height;
+    for (uint64_t i = 0; i < uint64_t(job.width) * job.height / 40; ++i) {
+        state = state * 1664525u + 1013904223u;
+        drops.push_back({int32_t((state >> 8) % job.width), int32_t((state >> 20) % job.height), int32_t(1 + (state & 1))});
+    }
+    for (size_t at = 0; at < drops.size(); at += rp::dropsPerMessage)
+        rp::WriteDrops(Write, drops.data() + at, std::min<size_t>(rp::dropsPerMessage, drops.size() - at));
+    rp::WriteDrops(Write, nullptr, 0);
 }
 
 }  // namespace
@@ -156,6 +173,7 @@ int main() {
         }
         if (mode == "slow") usleep(3500000);
         Done(job, job.amount ? job.amount : 40, job.size ? job.size : 20, pixels);
+        if (job.flags & rp::dropsWantedFlag) Drops(job);
     }
     return mode == "exit-after-all" ? 5 : 0;
 }

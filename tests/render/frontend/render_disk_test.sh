@@ -53,11 +53,13 @@ done
 
 # A batch on a disk that holds only some of its results, on several
 # servers: the same pictures are written, and the same fail, as with one
-# server, however the servers' results come in. The first picture's
-# result is held back until those after it are whole (they then take the
-# room it needs, unless they give it back); one near the end is small
-# enough to fit after the others failed. The fake server (the pixels come
-# back as they went), so that the servers finish in no set order.
+# server, however the servers' results come in; with --mask the same
+# results and masks, and never a mask without its result. The first
+# picture's result is held back until those after it are whole (they then
+# take the room it needs, unless they give it back, masks and all); one
+# near the end is small enough to fit after the others failed. The fake
+# server (the pixels come back as they went, its drops scattered), so that
+# the servers finish in no set order.
 use_fake_server
 mkdir full
 convert -seed 2 -size 200x180 xc: +noise Random -depth 8 full/p1.png
@@ -71,32 +73,39 @@ outcome() {
   (cd "$disk" && for f in *; do echo "$(stat -c %s "$f") $(pngcheck -q "$f" >/dev/null && echo whole) $(md5sum "$f")"; done)
 }
 declare -A outcomes
-for jobs in 1 4 4 4; do
-  mount -t tmpfs -o size=200k tmpfs "$disk" || { fail "several servers: cannot mount a tmpfs"; continue; }
-  rm -f release err  # what this case waits for is in its own trace only
-  (cd full && OMBREL_TRACE=1 OMBREL_TRACE_HOLD="writing 1" OMBREL_TRACE_HOLD_RELEASE=$work/release \
-     "$frontend" --jobs $jobs --out-dir "$disk" p?.png >../said 2>../err) &
-  pid=$!
-  if [ "$jobs" = 1 ]; then
-    touch release
-  else
-    for _ in $(seq 400); do
-      [ "$(grep -c '  result ready ' err 2>/dev/null)" -ge 6 ] 2>/dev/null && break
-      sleep 0.05
+for mask in "" --mask; do
+  for jobs in 1 4 4 4; do
+    name="several servers${mask:+, $mask}, --jobs $jobs"
+    mount -t tmpfs -o size=200k tmpfs "$disk" || { fail "$name: cannot mount a tmpfs"; continue; }
+    rm -f release err  # what this case waits for is in its own trace only
+    (cd full && OMBREL_TRACE=1 OMBREL_TRACE_HOLD="writing 1" OMBREL_TRACE_HOLD_RELEASE=$work/release \
+       "$frontend" $mask --jobs $jobs --out-dir "$disk" p?.png >../said 2>../err) &
+    pid=$!
+    if [ "$jobs" = 1 ]; then
+      touch release
+    else
+      for _ in $(seq 400); do
+        [ "$(grep -c '  result ready ' err 2>/dev/null)" -ge 6 ] 2>/dev/null && break
+        sleep 0.05
+      done
+      touch release
+    fi
+    wait "$pid"
+    status=$?
+    [ "$status" = 1 ] || fail "$name: exit $status ($(cat err))"
+    outcomes[$mask$jobs]+="$(outcome)"$'\n'
+    [ "$jobs" = 1 ] || [ "$(outcome)" = "${outcomes[${mask}1]%$'\n'}" ] ||
+      fail "$name: $(outcome | tr '\n' '|') instead of what one server gives: ${outcomes[${mask}1]//$'\n'/|}"
+    for m in "$disk"/*-mask.png; do
+      [ ! -e "$m" ] || [ -e "${m%-mask.png}.png" ] || fail "$name: $(basename "$m") without its result"
     done
-    touch release
-  fi
-  wait "$pid"
-  status=$?
-  [ "$status" = 1 ] || fail "several servers, --jobs $jobs: exit $status ($(cat err))"
-  outcomes[$jobs]+="$(outcome)"$'\n'
-  [ "$jobs" = 1 ] || [ "$(outcome)" = "${outcomes[1]%$'\n'}" ] ||
-    fail "several servers, --jobs $jobs: $(outcome | tr '\n' '|') instead of what one server gives: ${outcomes[1]//$'\n'/|}"
-  [ -z "$(find "$disk" -name '.*.ombrel-*')" ] || fail "several servers, --jobs $jobs: left $(find "$disk" -name '.*.ombrel-*')"
-  umount "$disk" || fail "several servers: cannot unmount the tmpfs"
+    [ -z "$(find "$disk" -name '.*.ombrel-*')" ] || fail "$name: left $(find "$disk" -name '.*.ombrel-*')"
+    umount "$disk" || fail "$name: cannot unmount the tmpfs"
+  done
+  # The case shows something only if the disk held some results but not all.
+  grep -q "p1-rain${mask:+-mask}.png" <<<"${outcomes[${mask}1]}" &&
+    grep -q 'No space left on device' <<<"${outcomes[${mask}1]}" ||
+    fail "several servers${mask:+, $mask}: with one server, $(tr '\n' '|' <<<"${outcomes[${mask}1]}")"
 done
-# The case shows something only if the disk held some results but not all.
-grep -q 'p1-rain.png' <<<"${outcomes[1]}" && grep -q 'No space left on device' <<<"${outcomes[1]}" ||
-  fail "several servers: with one server, $(tr '\n' '|' <<<"${outcomes[1]}")"
 
 finish

@@ -96,6 +96,8 @@ cases=(
   "--pattern e|each"
   "--pattern =|each"
   "--pattern = e|each"
+  "--format t|tif,tiff"
+  "--format = j|jpg,jpeg,jpe,jfif"
   "--amount |"
   "--out-dir |folder"
   "-o |-dash.png,a.png,b c.jpg,folder"
@@ -111,6 +113,12 @@ for case in "${cases[@]}"; do
   want=$(tr , '\n' <<<"$want" | grep . | LC_ALL=C sort | paste -sd, -)
   [ "$got" = "$want" ] || fail "completing 'ombrel $words': offered [$got], want [$want]"
 done
+
+# --format completes every extension the manual says it writes, without its dot.
+formats=$(awk -F'\t' '$1 == "--format" { print $3 }' man.entries | grep -o ' \.[a-z]\+' | sed 's/ \.//' | LC_ALL=C sort)
+[ "$(wc -l <<<"$formats")" -ge 4 ] || fail "the manual's --format names only [$formats]"
+[ "$(complete_words --format "")" = "$formats" ] ||
+  fail "completing --format offers [$(complete_words --format "" | paste -sd' ' -)], the manual [$(paste -sd' ' - <<<"$formats")]"
 
 # --version: the command's name and the version the build declares.
 declared=$(sed -n 's/^#define OMBREL_VERSION_TEXT "\(.*\)"$/\1/p' "$version_header")

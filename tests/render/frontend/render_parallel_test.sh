@@ -85,15 +85,28 @@ for run in run1.said run2.said; do
 done
 [ "$written" = "$count" ] || fail "two runs at once wrote $written pictures between them, not $count"
 # With the drops' masks: each result keeps the mask made with it, whichever
-# run put the two in place.
+# run put the two in place; also where the set's results made without
+# masks, or its masks alone, are there already: the runs make the other
+# half, and what was there stays (linked to the first run's files, so a
+# file replaced shows as one link fewer).
 mkdir one-masked
 render "${seed[@]}" --mask --recursive --out-dir one-masked set || fail "--mask, one run: exit $status ($(cat err))"
-for round in 1 2 3; do
-  rm -rf split && mkdir split
-  for run in 1 2; do "$frontend" "${seed[@]}" --mask -n --recursive --out-dir split set >/dev/null 2>&1 & done
-  wait
-  diff -r one-masked split >/dev/null ||
-    fail "two runs at once with --mask, round $round: $(diff -rq one-masked split 2>&1 | head -2)"
+for there in nothing results masks; do
+  for round in 1 2 3; do
+    rm -rf split && mkdir split
+    case $there in
+      results) cp -al one/. split/ ;;
+      masks) (cd one-masked && find . -name '*-mask.png' -exec cp -al --parents {} ../split/ \;) ;;
+    esac
+    linked=$(find split -type f -links 2 -printf x | wc -c)
+    [ "$there" = nothing ] || [ "$linked" = "$count" ] || fail "two runs at once with --mask: $linked files of $there there, not $count"
+    for run in 1 2; do "$frontend" "${seed[@]}" --mask -n --recursive --out-dir split set >/dev/null 2>&1 & done
+    wait
+    diff -r one-masked split >/dev/null ||
+      fail "two runs at once with --mask, $there there, round $round: $(diff -rq one-masked split 2>&1 | head -2)"
+    [ "$(find split -type f -links 2 -printf x | wc -c)" = "$linked" ] ||
+      fail "two runs at once with --mask, $there there, round $round: a file there was replaced"
+  done
 done
 
 # --pattern each: the split's pictures get the patterns of their places in
