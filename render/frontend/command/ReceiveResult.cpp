@@ -121,7 +121,8 @@ bool ReceiveResult(const SentJob& sent, ServerConversation& server, BatchState& 
     const auto writeMask = [&] {
         if (!line.mask) return true;
         failedPath = job.target.maskPath;
-        return openFile(job.target.maskFile, job.target.maskThere, maskTemp) && mask.Write(maskTemp->Descriptor(), problem);
+        return openFile(job.target.maskFile, job.target.maskThere, maskTemp) &&
+               mask.Write(maskTemp->Descriptor(), problem);
     };
     const auto letGo = [&] {
         batch.Release(sent.position);
@@ -162,7 +163,8 @@ bool ReceiveResult(const SentJob& sent, ServerConversation& server, BatchState& 
         const bool read = SameBytes(there, (result ? temp : maskTemp)->Descriptor(), same, problem);
         if (!read || !same) {
             letGo();
-            const std::string cannot = "cannot write " + ShownName(missing) + ": " + ShownName(there) + ", kept there, ";
+            const std::string cannot =
+                "cannot write " + ShownName(missing) + ": " + ShownName(there) + ", kept there, ";
             if (!read) return failed(cannot + "cannot be read: " + problem);
             return failed(cannot + (result ? "is not the result this run makes, so its drops are not known"
                                            : "is not of the drops this run draws") +
@@ -224,7 +226,9 @@ bool ReceiveResult(const SentJob& sent, ServerConversation& server, BatchState& 
             if (maskPlaced && !temp->FoundThere()) unlink(job.target.maskFile.c_str());
             return false;
         };
-        if (!(maskOnly ? batch.report.MaskWritten(job.index, commit, said) : batch.report.Written(job.index, commit, said))) {
+        const bool put = maskOnly ? batch.report.MaskWritten(job.index, commit, said)
+                                  : batch.report.Written(job.index, commit, said);
+        if (!put) {
             if (last->FoundThere())
                 batch.report.Kept(job.index, job.input, job.target.path);
             else if (FolderGone(job.target.file))

@@ -96,7 +96,8 @@ void Drops(const rp::JobHeader& job) {
     uint32_t state = job.width * 2654435761u + job.height;
     for (uint64_t i = 0; i < uint64_t(job.width) * job.height / 40; ++i) {
         state = state * 1664525u + 1013904223u;
-        drops.push_back({int32_t((state >> 8) % job.width), int32_t((state >> 20) % job.height), int32_t(1 + (state & 1))});
+        drops.push_back(
+            {int32_t((state >> 8) % job.width), int32_t((state >> 20) % job.height), int32_t(1 + (state & 1))});
     }
     for (size_t at = 0; at < drops.size(); at += rp::dropsPerMessage)
         rp::WriteDrops(Write, drops.data() + at, std::min<size_t>(rp::dropsPerMessage, drops.size() - at));
