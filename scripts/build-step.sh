@@ -21,6 +21,8 @@ ombrel_jobs=${OMBREL_JOBS:-$(n=$(nproc 2>/dev/null || echo 2); echo $((n < 6 ? n
 # Ninja's check of an unchanged tree takes milliseconds; CMAKE_GENERATOR,
 # CMake's own variable, chooses another.
 ombrel_generator=${CMAKE_GENERATOR:-Ninja}
+# Installing a package changes it: what a build finds may have changed.
+ombrel_package_database=/var/lib/dpkg/status
 
 ombrel_setup() {
   "$ombrel_root/scripts/setup"
@@ -125,7 +127,7 @@ ombrel_nothing_newer() {
   for tree in "$ombrel_root"/build*/ "$windows" "$native" "$(ombrel_absolute "$ombrel_tsan_build_dir")"; do
     prune+=(-o -path "${tree%/}")
   done
-  newer=$(find "$ombrel_root" "$windows/ombrel-configuration" "$native/ombrel-configuration" /var/lib/dpkg/status \
+  newer=$(find "$ombrel_root" "$windows/ombrel-configuration" "$native/ombrel-configuration" "$ombrel_package_database" \
             \( "${prune[@]}" \) -prune -o -newer "$stamp" -print -quit) &&
     [ -z "$newer" ]
 }

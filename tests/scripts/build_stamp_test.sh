@@ -17,6 +17,10 @@ echo "-G Ninja" >"$root/build/ombrel-configuration"
 cd "$root"
 export OMBREL_BUILD_DIR=build OMBREL_NATIVE_BUILD_DIR=build OMBREL_TSAN_BUILD_DIR=build
 source scripts/build-step.sh
+# A package database of the test's own: packages another process installs
+# meanwhile are not a change of this checkout's.
+ombrel_package_database=$work/dpkg-status
+touch "$ombrel_package_database"
 stamp=$root/build/run.stamp output=$root/build/bin/program
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
@@ -30,7 +34,7 @@ build() {
   eval "${during_build:-:}"
 }
 # Everything made so far is older than any stamp the cases make.
-age_everything() { find "$root" -exec touch -h -d '1 minute ago' {} +; }
+age_everything() { find "$root" "$ombrel_package_database" -exec touch -h -d '1 minute ago' {} +; }
 guarded() { ombrel_unless_unchanged "$stamp" "$output" -- build; }
 
 # change before the second call | runs of the command in both calls
@@ -50,6 +54,7 @@ cases=(
   "touch build/bin/other.o build/build.log|1"
   "touch out/result.png|1"
   "touch .git/index|1"
+  "touch \"\$ombrel_package_database\"|2"
   "CMAKE_GENERATOR='Unix Makefiles' ombrel_generator='Unix Makefiles'|2"
 )
 for c in "${cases[@]}"; do

@@ -27,7 +27,8 @@ void BatchState::SayOnce(const std::string& text) {
 void BatchState::EndForGoneFolder(const Job& job) {
     std::lock_guard<std::mutex> hold(lock);
     if (ended) return;
-    const std::string folder = ShownName(FolderOf(job.target.path));
+    const std::string folder =
+        ShownName(job.target.foldersBelow.empty() ? FolderOf(job.target.path) : job.target.foldersBelow);
     endCause = "the folder " + folder + " is gone";
     ended = true;
     dispenser.Close();

@@ -29,7 +29,8 @@ std::vector<ManualSection> SectionsAfterOptions(bool checkout, const std::string
           "second run over a folder, is left out and written anew (or kept, with --no-clobber).",
           "Under --recursive with --out-dir DIR a result keeps the folders of its input's name, less a leading "
           "/ and any ., below DIR: photos/a/b.jpg gives DIR/photos/a/b-rain.jpg, whether the folder photos was "
-          "walked or the file named; a walk takes no results from DIR for inputs. With --no-clobber a file or "
+          "walked or the file named; a walk takes no results from DIR for inputs. Those folders are made as a "
+          "result is written into them: a picture that fails leaves none behind. With --no-clobber a file or "
           "link already where a result goes stays as it is, also one that another command puts there while "
           "this one renders, so a data set split over several commands, or stopped and run again, is made once. "
           "With --mask too, a picture is skipped only when its mask is there as well; a result there alone is "

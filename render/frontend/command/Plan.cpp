@@ -4,7 +4,6 @@
 #include <unistd.h>
 #include <vips/vips.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <functional>
@@ -58,20 +57,17 @@ std::string ResultName(const Input& input, const CommandLine& line) {
     return StemOf(input.name) + line.suffix + DefaultExtension(input.name, loader ? loader : "");
 }
 
-// `folders` ("a/b") below `base`, made where missing; the folder they name.
-bool MakeFolders(const std::string& base, const std::string& folders, std::string& made, std::string& problem) {
-    made = base;
-    size_t start = 0;
-    while (start < folders.size()) {
-        const size_t slash = std::min(folders.find('/', start), folders.size());
-        made = InFolder(made, folders.substr(start, slash - start));
-        if (mkdir(made.c_str(), 0777) != 0 && errno != EEXIST) {
-            problem = "cannot make the folder " + ShownName(made) + ": " + std::strerror(errno);
-            return false;
-        }
-        start = slash + 1;
-    }
-    return true;
+// `folder`, or where it is not there yet (a result's own folders below
+// `base`, made as it is written), the nearest folder above it that is, or
+// whatever stands in the way of one: what the checks of a result's folder
+// look at.
+std::string NearestThere(const std::string& folder, const std::string& base) {
+    std::string nearest = folder;
+    struct stat st;
+    while (!base.empty() && nearest.size() > base.size() && stat(nearest.c_str(), &st) != 0 &&
+           (errno == ENOENT || errno == ENOTDIR))
+        nearest = FolderOf(nearest);
+    return nearest;
 }
 
 // Whether --no-clobber keeps what is at `path`: a file, or a link, as cp -n
@@ -129,8 +125,10 @@ bool TargetOf(const CommandLine& line, const std::string& folder, const Input& i
               std::string& problem) {
     // Without a folder given, each result goes beside its input.
     std::string resultFolder = folder;
-    if (line.output.empty() && !folder.empty() && !MakeFolders(folder, input.folders, resultFolder, problem))
-        return false;
+    if (line.output.empty() && !folder.empty() && !input.folders.empty()) {
+        resultFolder = InFolder(folder, input.folders);
+        target.foldersBelow = folder;
+    }
     target.path = !line.output.empty()                        ? line.output
                   : !folder.empty()                           ? InFolder(resultFolder, ResultName(input, line))
                   : input.name.find('/') == std::string::npos ? ResultName(input, line)
@@ -173,7 +171,7 @@ bool TargetOf(const CommandLine& line, const std::string& folder, const Input& i
             target.problem = "cannot write " + shownPath + ": " + target.problem;
             return true;
         }
-        const std::string targetFolder = FolderOf(file);
+        const std::string targetFolder = NearestThere(FolderOf(file), target.foldersBelow);
         if (!CheckFolder(targetFolder, shownPath, problem)) return false;
         const std::string name = NameOf(file);
         const size_t longest = LongestNameIn(targetFolder);

@@ -28,10 +28,12 @@ namespace frontend {
 constexpr const char* maskSuffix = "-mask.png";
 std::string MaskPathOf(const std::string& result);
 
-// Makes the folders that results keep of their inputs (--recursive) below
-// the results' folder. `inputs` loses those left out (their names listed in
-// `leftOut`); `targets` gets one for each that stays. False, with
-// `problem`, when the command line cannot be run.
+// Makes no folder: those that results keep of their inputs (--recursive)
+// below the results' folder are made as each is written (Target.h); until
+// then the checks of a result's folder look at the nearest one there.
+// `inputs` loses those left out (their names listed in `leftOut`);
+// `targets` gets one for each that stays. False, with `problem`, when the
+// command line cannot be run.
 bool PlanTargets(const CommandLine& line, const Places& places, std::vector<Input>& inputs,
                  std::vector<Target>& targets, std::vector<std::string>& leftOut, std::string& problem);
 

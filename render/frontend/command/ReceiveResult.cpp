@@ -32,9 +32,12 @@ namespace rp = renderprotocol;
 
 namespace {
 
-bool FolderGone(const std::string& file) {
+// Whether the folder a result needs is gone: its own, or the results'
+// folder below which its own are made.
+bool FolderGone(const Target& target) {
+    const std::string folder = target.foldersBelow.empty() ? FolderOf(target.file) : target.foldersBelow;
     struct stat st;
-    return stat(FolderOf(file).c_str(), &st) != 0 ? errno == ENOENT || errno == ENOTDIR : !S_ISDIR(st.st_mode);
+    return stat(folder.c_str(), &st) != 0 ? errno == ENOENT || errno == ENOTDIR : !S_ISDIR(st.st_mode);
 }
 
 Placing PlacingOf(const Target& target, const CommandLine& line) {
@@ -103,7 +106,8 @@ bool ReceiveResult(const SentJob& sent, ServerConversation& server, BatchState& 
     // their first byte: a result before them that needs the room can then
     // take back all that they hold.
     const auto openFile = [&](const std::string& file, bool there, std::shared_ptr<TempFile>& made) {
-        made = std::make_shared<TempFile>(file, problem, there ? Placing::readBackOnly : PlacingOf(job.target, line));
+        made = std::make_shared<TempFile>(file, problem, there ? Placing::readBackOnly : PlacingOf(job.target, line),
+                                          job.target.foldersBelow);
         if (!made->Opened()) return false;
         if (!there) batch.Hold(sent.position, made);
         return true;
@@ -137,7 +141,7 @@ bool ReceiveResult(const SentJob& sent, ServerConversation& server, BatchState& 
         return failed(server.WhyStopped());
     }
     bool whole = encoded && writeMask();
-    if (!whole && batch.lanes > 1 && !FolderGone(job.target.file)) {
+    if (!whole && batch.lanes > 1 && !FolderGone(job.target)) {
         // The other servers' results may have taken the room this one or
         // its mask needed (on a full disk): the two are written again once
         // every picture before them is done, with no other result being
@@ -152,7 +156,7 @@ bool ReceiveResult(const SentJob& sent, ServerConversation& server, BatchState& 
     if (!whole) {
         // What they wrote goes before the pictures after them are put in place.
         letGo();
-        if (FolderGone(job.target.file)) batch.EndForGoneFolder(job);
+        if (FolderGone(job.target)) batch.EndForGoneFolder(job);
         return failed("cannot write " + ShownName(failedPath) + ": " + problem);
     }
     if (job.target.resultThere || job.target.maskThere) {
@@ -231,7 +235,7 @@ bool ReceiveResult(const SentJob& sent, ServerConversation& server, BatchState& 
         if (!put) {
             if (last->FoundThere())
                 batch.report.Kept(job.index, job.input, job.target.path);
-            else if (FolderGone(job.target.file))
+            else if (FolderGone(job.target))
                 batch.EndForGoneFolder(job);
             else
                 batch.report.Failed(job.index, job.input, "cannot write " + ShownName(failedPath) + ": " + why);

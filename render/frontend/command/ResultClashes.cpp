@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <map>
 #include <string>
 #include <utility>
@@ -17,11 +19,48 @@ namespace {
 
 using Identity = std::pair<dev_t, ino_t>;
 
-bool FolderIdentity(const std::string& path, Identity& identity) {
+// Where a file goes, as its clashes are told: the nearest of its folders
+// that is there (its device and inode, and its path), and the way down from
+// it to the file, through the folders a result makes that are not there
+// yet ("a/b.png"; the name alone when its folder is there).
+struct Place {
+    Identity folder;
+    std::string folderPath, way;
+};
+
+bool PlaceOf(const std::string& path, Place& place) {
+    place.way = NameOf(path);
+    std::string folder = FolderOf(path);
     struct stat st;
-    if (stat(FolderOf(path).c_str(), &st) != 0) return false;
-    identity = {st.st_dev, st.st_ino};
+    while (stat(folder.c_str(), &st) != 0) {
+        const std::string above = FolderOf(folder);
+        if ((errno != ENOENT && errno != ENOTDIR) || above == folder) return false;
+        place.way = NameOf(folder) + "/" + place.way;
+        folder = above;
+    }
+    place.folder = {st.st_dev, st.st_ino};
+    place.folderPath = folder;
     return true;
+}
+
+// The way down without its last step: the folders to be made.
+std::string FoldersOf(const std::string& way) {
+    const auto slash = way.find_last_of('/');
+    return slash == std::string::npos ? "" : way.substr(0, slash);
+}
+
+// Whether the file system takes two ways down the same folder for one: at
+// each step the same name, or two it stores as one.
+bool SameWay(FoldedNames& names, const std::string& a, const std::string& b) {
+    size_t startA = 0, startB = 0;
+    while (true) {
+        const size_t endA = std::min(a.find('/', startA), a.size()), endB = std::min(b.find('/', startB), b.size());
+        const std::string stepA = a.substr(startA, endA - startA), stepB = b.substr(startB, endB - startB);
+        if (stepA != stepB && !names.Same(stepA, stepB)) return false;
+        if (endA == a.size() || endB == b.size()) return endA == a.size() && endB == b.size();
+        startA = endA + 1;
+        startB = endB + 1;
+    }
 }
 
 // "a", "a and b", "a, b and c".
@@ -33,7 +72,7 @@ std::string Listed(const std::vector<std::string>& items) {
 }
 
 struct Entry {
-    std::string name;
+    std::string way;    // Place's
     size_t index;       // of the input
     bool input;         // the input's own name, or its result's
     bool mask = false;  // its result's mask (--mask)
@@ -42,32 +81,32 @@ struct Entry {
 }  // namespace
 
 void FailSameFiles(const std::vector<Input>& inputs, std::vector<Target>& targets) {
-    // folder -> its entries, results and inputs, by FoldedKey
-    std::map<Identity, std::map<std::string, std::vector<Entry>>> folders;
-    std::map<Identity, std::string> folderPaths;
+    // folder there, and the folders below it to be made, by FoldedKey ->
+    // its entries, results and inputs, by FoldedKey
+    using Folder = std::pair<Identity, std::string>;
+    std::map<Folder, std::map<std::string, std::vector<Entry>>> folders;
+    std::map<Folder, std::string> folderPaths;
+    const auto add = [&](const std::string& file, Entry entry) {
+        Place place;
+        if (!PlaceOf(file, place)) return;
+        entry.way = place.way;
+        const Folder folder{place.folder, FoldedKey(FoldersOf(place.way))};
+        folders[folder][FoldedKey(NameOf(place.way))].push_back(entry);
+        folderPaths.emplace(folder, place.folderPath);
+    };
     for (size_t i = 0; i < targets.size(); ++i) {
-        Identity folder;
         const Target& target = targets[i];
-        if (!target.problem.empty() || target.kept || target.toStandardOutput ||
-            !FolderIdentity(target.file, folder))
-            continue;
-        const std::string name = NameOf(target.file);
-        folders[folder][FoldedKey(name)].push_back({name, i, false});
-        folderPaths.emplace(folder, FolderOf(target.file));
-        Identity maskFolder;
-        if (target.maskFile.empty() || !FolderIdentity(target.maskFile, maskFolder)) continue;
-        const std::string maskName = NameOf(target.maskFile);
-        folders[maskFolder][FoldedKey(maskName)].push_back({maskName, i, false, true});
-        folderPaths.emplace(maskFolder, FolderOf(target.maskFile));
+        if (!target.problem.empty() || target.kept || target.toStandardOutput) continue;
+        add(target.file, {"", i, false});
+        if (!target.maskFile.empty()) add(target.maskFile, {"", i, false, true});
     }
     for (size_t i = 0; i < inputs.size(); ++i) {
-        Identity folder;
-        if (!FolderIdentity(inputs[i].file, folder)) continue;
-        const auto there = folders.find(folder);
+        Place place;
+        if (!PlaceOf(inputs[i].file, place)) continue;
+        const auto there = folders.find({place.folder, FoldedKey(FoldersOf(place.way))});
         if (there == folders.end()) continue;
-        const std::string name = NameOf(inputs[i].file);
-        const auto key = there->second.find(FoldedKey(name));
-        if (key != there->second.end()) key->second.push_back({name, i, true});
+        const auto key = there->second.find(FoldedKey(NameOf(place.way)));
+        if (key != there->second.end()) key->second.push_back({place.way, i, true});
     }
     std::vector<std::vector<std::string>> alsoOf(targets.size());
     std::vector<std::string> onInput(targets.size());
@@ -80,9 +119,9 @@ void FailSameFiles(const std::vector<Input>& inputs, std::vector<Target>& target
                 if (result.input) continue;
                 for (const Entry& other : entries) {
                     // An input of the very name was told by device and inode.
-                    if (&other == &result || (other.input && other.name == result.name)) continue;
-                    const bool exact = other.name == result.name;
-                    if (!exact && !names.Same(result.name, other.name)) continue;
+                    if (&other == &result || (other.input && other.way == result.way)) continue;
+                    const bool exact = other.way == result.way;
+                    if (!exact && !SameWay(names, result.way, other.way)) continue;
                     if (onInput[result.index].empty() && alsoOf[result.index].empty()) byMask[result.index] = result.mask;
                     if (other.input) {
                         onInput[result.index] = inputs[other.index].name;

@@ -22,6 +22,10 @@ struct Target {
     bool resultThere = false, maskThere = false;
     std::string problem;  // why it cannot be written, found before any work: its picture fails with it
     std::string maskPath, maskFile;  // --mask: the picture of its drops beside it, as `path` and `file` are
+    // --recursive: the results' folder, below which the folders of `path`
+    // that are not there yet are made as the result is written, and taken
+    // back when it is not put in place (TempFiles.h); empty otherwise.
+    std::string foldersBelow;
 };
 
 }  // namespace frontend

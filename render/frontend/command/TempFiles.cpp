@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <cstdint>
@@ -49,6 +50,45 @@ std::map<std::pair<dev_t, ino_t>, std::string>& Placed() {
 std::set<std::string>& FolderRegistry() {
     static auto& paths = *new std::set<std::string>;
     return paths;
+}
+// The folders this command made for its results: taken back where a result
+// was not put in place and nothing else came into them.
+std::set<std::string>& MadeFolders() {
+    static auto& paths = *new std::set<std::string>;
+    return paths;
+}
+
+// The folders from `folder` up to `base`, but for `base`, the deepest
+// first: ("out", "out/a/b") -> out/a/b, out/a.
+std::vector<std::string> FoldersBelow(const std::string& base, const std::string& folder) {
+    std::vector<std::string> chain;
+    for (std::string at = folder; at.size() > base.size() && at.compare(0, base.size(), base) == 0;
+         at = FolderOf(at))
+        chain.push_back(at);
+    return chain;
+}
+
+// Makes what is not there of `folder` below `base`; false with errno set.
+// The registry's lock held.
+bool MakeFoldersBelow(const std::string& base, const std::string& folder) {
+    const std::vector<std::string> chain = FoldersBelow(base, folder);
+    for (auto at = chain.rbegin(); at != chain.rend(); ++at) {
+        if (mkdir(at->c_str(), 0777) == 0)
+            MadeFolders().insert(*at);
+        else if (errno != EEXIST)
+            return false;
+    }
+    return true;
+}
+
+// Removes what this command made of `folder` below `base` and what is
+// empty, from the deepest up. The registry's lock held.
+void TakeBackFolders(const std::string& base, const std::string& folder) {
+    for (const std::string& at : FoldersBelow(base, folder)) {
+        const auto made = MadeFolders().find(at);
+        if (made == MadeFolders().end() || rmdir(at.c_str()) != 0) return;
+        MadeFolders().erase(made);
+    }
 }
 
 // The paths for a fault's handler: a slot is written, then marked live;
@@ -160,7 +200,8 @@ bool Place(const std::string& from, const std::string& to, bool keepExisting, st
 
 }  // namespace
 
-TempFile::TempFile(const std::string& target, std::string& problem, Placing placing)
+TempFile::TempFile(const std::string& target, std::string& problem, Placing placing,
+                   const std::string& foldersBelow)
     : target_(target), placing_(placing) {
     if (placing == Placing::standardOutput || placing == Placing::readBackOnly) {
         // Gone with the command, whatever ends it: nothing to register.
@@ -168,18 +209,21 @@ TempFile::TempFile(const std::string& target, std::string& problem, Placing plac
         if (fd_ < 0) problem = std::strerror(errno);
         return;
     }
+    // Its folders are made, and taken back, only for a file on the disk.
+    foldersBelow_ = foldersBelow;
     const std::string folder = FolderOf(target);
-    // A name as long as the file system takes must still be writable: the
-    // hidden name beside it keeps only as much of it as fits.
-    const size_t room = LongestNameIn(folder) - 1 - mark.size() - unique.size();
-    const std::string start = folder + "/." + CutName(NameOf(target), room) + mark + unique;
     const mode_t mode = NewFileMode();
     std::lock_guard<std::mutex> hold(registryLock);
     // Another command may take a file made here for abandoned before it is
-    // locked, and remove it: then another name.
+    // locked, and remove it: then another name. Another may take back a
+    // folder it made, which this one needs too: then it is made again.
     for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
-        std::string pattern = start;
+        // A name as long as the file system takes must still be writable:
+        // the hidden name beside it keeps only as much of it as fits.
+        const size_t room = LongestNameIn(folder) - 1 - mark.size() - unique.size();
+        std::string pattern = folder + "/." + CutName(NameOf(target), room) + mark + unique;
         const int fd = mkostemp(&pattern[0], O_CLOEXEC);
+        if (fd < 0 && errno == ENOENT && !foldersBelow.empty() && MakeFoldersBelow(foldersBelow, folder)) continue;
         if (fd < 0) {
             problem = std::strerror(errno);
             return;
@@ -204,11 +248,15 @@ TempFile::TempFile(const std::string& target, std::string& problem, Placing plac
 
 TempFile::~TempFile() {
     if (fd_ >= 0) close(fd_);
-    if (!path_.empty()) {
+    const bool takeBack = !placed_ && !foldersBelow_.empty();
+    if (!path_.empty() || takeBack) {
         std::lock_guard<std::mutex> hold(registryLock);
-        unlink(path_.c_str());
-        Registry().erase(path_);
-        ForgetForFault(faultSlot_);
+        if (!path_.empty()) {
+            unlink(path_.c_str());
+            Registry().erase(path_);
+            ForgetForFault(faultSlot_);
+        }
+        if (takeBack) TakeBackFolders(foldersBelow_, FolderOf(target_));
     }
     if (lock_ >= 0) close(lock_);
 }
@@ -322,6 +370,7 @@ bool TempFile::Commit(std::string& problem) {
     ForgetForFault(faultSlot_);
     faultSlot_ = -1;
     path_.clear();
+    placed_ = true;
     return true;
 }
 
@@ -376,6 +425,11 @@ void RemoveAllTempFilesForExit() {
     registryLock.lock();
     for (const std::string& path : Registry()) unlink(path.c_str());
     Registry().clear();
+    // The deepest first: a folder is empty only once those in it are gone.
+    std::vector<std::string> made(MadeFolders().begin(), MadeFolders().end());
+    std::sort(made.begin(), made.end(), [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+    for (const std::string& folder : made) rmdir(folder.c_str());
+    MadeFolders().clear();
     for (const std::string& path : FolderRegistry()) RemoveFolder(path);
     FolderRegistry().clear();
 }

@@ -23,10 +23,16 @@ public:
     // Creates ".NAME.ombrel-XXXXXX" in the target's folder (NAME cut short
     // when the whole would be longer than a name may be there), with what
     // it keeps of a file it will replace (ExistingResult.h); for standard
-    // output, or to be read back only, an anonymous file in memory.
-    // `problem` gets the system's words when it cannot.
-    TempFile(const std::string& target, std::string& problem, Placing placing = Placing::replace);
-    ~TempFile();  // removes the file unless committed
+    // output, or to be read back only, an anonymous file in memory. With
+    // `foldersBelow`, the target's folders below that one are made where
+    // they are not there (also when another command takes back its own
+    // meanwhile). `problem` gets the system's words when it cannot.
+    TempFile(const std::string& target, std::string& problem, Placing placing = Placing::replace,
+             const std::string& foldersBelow = "");
+    // Unless committed, removes the file, and then those of the target's
+    // folders that this command made and that are empty now: only a result
+    // put in place keeps a folder made for it.
+    ~TempFile();
     TempFile(const TempFile&) = delete;
     TempFile& operator=(const TempFile&) = delete;
 
@@ -53,7 +59,9 @@ private:
     bool SendToStandardOutput(std::string& problem);
 
     std::string target_, path_;
+    std::string foldersBelow_;
     Placing placing_;
+    bool placed_ = false;
     bool foundThere_ = false;
     int fd_ = -1;
     bool evicted_ = false;
@@ -88,8 +96,8 @@ private:
 // taken.
 void RemoveAbandonedTempFiles(const std::vector<std::string>& targets);
 
-// Removes every temporary file not yet committed, and every temporary
-// folder; for the signal handler's thread: it keeps the registry locked, so
+// Removes every temporary file not yet committed, then the folders made for
+// results that are empty, and every temporary folder; for the signal handler's thread: it keeps the registry locked, so
 // no commit can follow.
 void RemoveAllTempFilesForExit();
 

@@ -4,7 +4,8 @@
 # in Unicode's composed form, as APFS or ZFS may (a composed é and an e with
 # a combining accent are one name there). Two results whose names differ
 # only so are one file there: both pictures fail, naming each other, before
-# any work, and the rest of the batch is written; a result that would land
+# any work, also in folders a result would make, and the rest of the
+# batch is written; a result that would land
 # on an input under another case fails; in a folder that tells the names
 # apart they are two results. The FAT file system is an image made here,
 # mounted through FUSE (fusefat), the other a FUSE file system of the
@@ -55,6 +56,11 @@ convert pic.png b/img_0001.jpg
 cp pic.png "a/$composed_e.png"
 cp pic.png "b/$combining_e.png"
 cp pic.png other.png
+# Folders a result keeps (--recursive), not on the card yet, whose names it
+# would store as one.
+mkdir Set set
+cp pic.png Set/p.png
+cp pic.png set/p.png
 
 render_both() {
   "$frontend" "$@" >both 2>&1
@@ -65,6 +71,7 @@ render_both() {
 cases=(
   "card|a/IMG_0001.JPG b/img_0001.jpg other.png|1|$program: [1/3] a/IMG_0001.JPG: cannot write card/IMG_0001-rain.JPG: it is also the result of b/img_0001.jpg (card/img_0001-rain.jpg, which the file system there takes for the same name)~$program: [2/3] b/img_0001.jpg: cannot write card/img_0001-rain.jpg: it is also the result of a/IMG_0001.JPG (card/IMG_0001-rain.JPG, which the file system there takes for the same name)~1 of 3 pictures written; 2 failed: a/IMG_0001.JPG b/img_0001.jpg|other-rain.png"
   "composed|a/$composed_e.png other.png b/$combining_e.png|1|$program: [1/3] a/$composed_e.png: cannot write composed/$composed_e-rain.png: it is also the result of b/$combining_e.png (composed/$combining_e-rain.png, which the file system there takes for the same name)~$program: [3/3] b/$combining_e.png: cannot write composed/$combining_e-rain.png: it is also the result of a/$composed_e.png (composed/$composed_e-rain.png, which the file system there takes for the same name)~1 of 3 pictures written; 2 failed: a/$composed_e.png b/$combining_e.png|other-rain.png"
+  "card|--recursive Set set other.png|1|$program: [1/3] Set/p.png: cannot write card/Set/p-rain.png: it is also the result of set/p.png (card/set/p-rain.png, which the file system there takes for the same name)~$program: [2/3] set/p.png: cannot write card/set/p-rain.png: it is also the result of Set/p.png (card/Set/p-rain.png, which the file system there takes for the same name)~1 of 3 pictures written; 2 failed: Set/p.png set/p.png|other-rain.png"
   "here|a/IMG_0001.JPG b/img_0001.jpg a/$composed_e.png b/$combining_e.png other.png|0|5 of 5 pictures written|IMG_0001-rain.JPG $combining_e-rain.png $composed_e-rain.png img_0001-rain.jpg other-rain.png"
 )
 for c in "${cases[@]}"; do

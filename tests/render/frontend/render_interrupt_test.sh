@@ -157,6 +157,22 @@ $program: stopped by SIGTERM; unfinished results removed" ] || fail "batch: said
   left=$(settled) || fail "batch: still running: $left"
 fi
 
+# Stopped while a result is written into folders made for it (--recursive):
+# they go with the unfinished result; those holding a result stay.
+mkdir -p tree/a-done tree/b-cut/deeper
+cp two.png tree/a-done/two.png
+cp one.png tree/b-cut/deeper/one.png
+mkdir made
+if held_at "--recursive" "writing 2" --jobs 1 --recursive --out-dir made tree; then
+  kill -INT -- "-$pid"
+  wait "$pid"
+  status=$?
+  [ "$status" = 130 ] || fail "--recursive: exit $status, not 130"
+  [ "$(cd made && find . -mindepth 1 | LC_ALL=C sort | paste -sd' ' -)" = "./tree ./tree/a-done ./tree/a-done/two-rain.png" ] ||
+    fail "--recursive: the results' folder holds $(cd made && find . -mindepth 1 | paste -sd' ' -)"
+  left=$(settled) || fail "--recursive: still running: $left"
+fi
+
 # A batch stopped while its first picture waits: the results after it that
 # are whole are put in place, with their lines, in the pictures' order; a
 # refusal among them is said in its turn; the summary says what was not

@@ -110,6 +110,54 @@ mkdir nothing && echo text >nothing/readme.txt
 render --recursive --out-dir walked nothing
 [ "$status" = 0 ] && grep -qF "nothing to render" err || fail "a folder without pictures: exit $status, said '$(cat err)'"
 
+# A result's folders below --out-dir are made only when its result is put
+# in place: a picture that fails leaves none behind, but for folders that
+# were there before or hold other files.
+mkdir -p failing mixed noisy nothing/deeper twice
+cp plain.png twice/x.png
+convert plain.png twice/x.jpg
+echo text >nothing/deeper/readme.txt
+damaged_png plain.png failing/broken.png
+echo "not a picture" >failing/text.png
+cp plain.png mixed/good.png
+damaged_png plain.png mixed/broken.png
+picture noise noisy/n.png 600 400 3 1
+# how | arguments | what the results' folder holds before (NAME.txt a
+# file, else a folder) | exit status | what it holds after
+kept_folders=(
+  "an input that is not there|--recursive gone/deeper/x.png||1|"
+  "a folder with no picture|--recursive nothing||0|"
+  "pictures that fail before and after Wine|--recursive failing||1|"
+  "their folder there before|--recursive failing|failing|1|failing"
+  "their folder holding another file|--recursive failing|failing failing/notes.txt|1|failing failing/notes.txt"
+  "beside a picture that renders|--recursive mixed||1|mixed mixed/good-rain.png"
+  "a result that cannot be written|--recursive noisy||1|"
+  "two results of one name|--recursive --format png twice||1|"
+)
+for c in "${kept_folders[@]}"; do
+  IFS='|' read -r name arguments before want_status after <<<"$c"
+  rm -rf kept && mkdir kept
+  for entry in $before; do
+    if [[ $entry == *.txt ]]; then echo other >"kept/$entry"; else mkdir -p "kept/$entry"; fi
+  done
+  # A write that fails: no file may grow past 256 kB (the signal of that
+  # ignored, so the command meets the system's words), with the stand-in
+  # server, so that no file of Wine's is held to the limit.
+  writing=
+  [[ $name != *"cannot be written"* ]] || writing=limited
+  # shellcheck disable=SC2086
+  (if [ -n "$writing" ]; then use_fake_server && trap "" XFSZ && ulimit -f 256; fi
+   exec "$frontend" --out-dir kept $arguments >said 2>err)
+  status=$?
+  [ "$status" = "$want_status" ] || fail "$name: exit $status ($(cat err))"
+  [ -z "$writing" ] || grep -qF "File too large" err || fail "$name: no write failed ($(cat err))"
+  [[ $name != "two results of one name" ]] || [ "$(grep -c "also the result of" err)" = 2 ] ||
+    fail "$name: said '$(cat err)'"
+  got=$(cd kept && find . -mindepth 1 | sed 's/^\.\///' | LC_ALL=C sort | paste -sd' ' -)
+  [ "$got" = "$(tr ' ' '\n' <<<"$after" | grep . | LC_ALL=C sort | paste -sd' ' -)" ] ||
+    fail "$name: the results' folder holds [$got], want [$after]"
+done
+
 # --suffix and --format name the results: suffix | format | the result of plain.png
 names=(
   "-wet||plain-wet.png"
