@@ -66,7 +66,7 @@ convert -seed 2 -size 200x180 xc: +noise Random -depth 8 full/p1.png
 for k in 2 3 4 5 6 7 9; do convert -seed $k -size 64x64 xc: +noise Random -depth 8 full/p$k.png; done
 convert -seed 8 -size 16x16 xc: +noise Random -depth 8 full/p8.png
 # The lines said and the files written (their sizes, whether whole, and
-# their bytes), the trace left out.
+# their bytes), the trace left out (a run that differs shows it besides).
 outcome() {
   cat said
   grep -v '^trace ' err
@@ -95,7 +95,7 @@ for mask in "" --mask; do
     [ "$status" = 1 ] || fail "$name: exit $status ($(cat err))"
     outcomes[$mask$jobs]+="$(outcome)"$'\n'
     [ "$jobs" = 1 ] || [ "$(outcome)" = "${outcomes[${mask}1]%$'\n'}" ] ||
-      fail "$name: $(outcome | tr '\n' '|') instead of what one server gives: ${outcomes[${mask}1]//$'\n'/|}"
+      fail "$name: $(outcome | tr '\n' '|') instead of what one server gives: ${outcomes[${mask}1]//$'\n'/|}; the stages of the run: $(grep '^trace ' err | tr '\n' '|')"
     for m in "$disk"/*-mask.png; do
       [ ! -e "$m" ] || [ -e "${m%-mask.png}.png" ] || fail "$name: $(basename "$m") without its result"
     done
