@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iostream>
 #include <mutex>
 
 #include "render/frontend/picture/MetadataOwners.h"
@@ -15,10 +16,16 @@ namespace {
 
 // Exempi's toolkit is set up once for the process and never torn down:
 // results may still be written while the command ends.
+// Exempi writes its parser's complaint about a packet to std::cerr, which
+// the command itself never writes to: what a packet it cannot read means
+// for the result is said on the picture's line instead.
 bool StartExempi() {
     static std::once_flag once;
     static bool started = false;
-    std::call_once(once, [] { started = xmp_init(); });
+    std::call_once(once, [] {
+        std::cerr.setstate(std::ios_base::badbit);
+        started = xmp_init();
+    });
     return started;
 }
 
@@ -69,18 +76,21 @@ std::vector<uint8_t> XmpForResult(const std::vector<uint8_t>& xmp, int width, in
     const std::string text(reinterpret_cast<const char*>(xmp.data()), length);
     const std::vector<uint8_t> unchanged = cut ? std::vector<uint8_t>(xmp.begin(), xmp.begin() + long(length)) : xmp;
     if (Holds(text, "HasExtendedXMP")) note = "the extended part of its XMP left out (libvips reads the main part alone)";
-    const std::string past = XmpPastLimits(xmp.data(), length);
-    if (!past.empty()) {
+    // A packet that is not read cannot be made true of the result: carried
+    // as it is while it names nothing of the pixels, left out otherwise.
+    const auto unread = [&](const std::string& why) {
         for (const char* name : pixelProperties)
             if (Holds(text, name)) {
-                note = "its XMP packet left out: it is " + past + ", past what is read to make it true of the result";
-                return {};
+                note = "its XMP packet left out: " + why;
+                return std::vector<uint8_t>();
             }
         return unchanged;
-    }
+    };
+    const std::string past = XmpPastLimits(xmp.data(), length);
+    if (!past.empty()) return unread("it is " + past + ", past what is read to make it true of the result");
     if (!StartExempi()) return unchanged;
     const XmpOwner packet(xmp_new(text.data(), text.size()));
-    if (!packet) return unchanged;
+    if (!packet) return unread("Exempi cannot read it, so it cannot be made true of the result");
 
     bool changed = Correct(packet.get(), NS_TIFF, "Orientation", "1");
     changed |= Correct(packet.get(), NS_TIFF, "ImageWidth", std::to_string(width));

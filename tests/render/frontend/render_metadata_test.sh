@@ -164,6 +164,13 @@ picture make deep.png 120 80 --xmp-file deep.xmp
 picture make deeper.png 120 80 --xmp-file deeper.xmp
 picture make wide.png 120 80 --xmp-file wide.xmp
 picture make large.png 120 80 --xmp-file large.xmp
+# Packets that are not XML: an element left open, with and without the
+# orientation in it.
+rdf='<x:xmpmeta xmlns:x="adobe:ns:meta/"><rdf:RDF xmlns:rdf="http://www.w3.org/1999/02/22-rdf-syntax-ns#"><rdf:Description rdf:about=""'
+echo "$rdf"' xmlns:tiff="http://ns.adobe.com/tiff/1.0/" tiff:Orientation="6"></rdf:RDF></x:xmpmeta>' >broken-turned.xmp
+echo "$rdf"' xmlns:dc="http://purl.org/dc/elements/1.1/" dc:format="image/png"></rdf:RDF></x:xmpmeta>' >broken-plain.xmp
+picture make broken-turned.png 120 80 --xmp-file broken-turned.xmp
+picture make broken-plain.png 120 80 --xmp-file broken-plain.xmp
 # A block larger than a JPEG's EXIF segment holds, in a PNG.
 picture make comment.png 120 80 --artist "Ombrel test"
 head -c 70000 /dev/zero | tr '\0' c >long-comment.txt
@@ -207,13 +214,15 @@ hostile=(
   "XMP nested 20,000 deep|deep.png|deep.png|; its XMP packet left out: it is nested more than 64 deep, past what is read to make it true of the result|xmp_of RESULT|none"
   "XMP nested 200,000 deep|deeper.png|deeper.webp|; its XMP packet left out: it is larger than 1048576 bytes, past what is read to make it true of the result|xmp_of RESULT|none"
   "XMP of 25,000 properties, none of the pixels|wide.png|wide.png||same_xmp INPUT RESULT && echo same|same"
+  "XMP that is no XML, naming the orientation|broken-turned.png|broken-turned.jpg|; its XMP packet left out: Exempi cannot read it, so it cannot be made true of the result|xmp_of RESULT|none"
+  "XMP that is no XML, naming nothing of the pixels|broken-plain.png|broken-plain.png||same_xmp INPUT RESULT && echo same|same"
   "XMP of 100 kB into JPEG|large.png|large.jpg|; its XMP packet (98 kB) left out (libvips did not write it into JPEG)|xmp_of RESULT|none"
   "XMP of 100 kB into PNG|large.png|large.png||exif_of -XMP-tiff:Orientation RESULT|1"
   "an EXIF block larger than JPEG's segment|comment.png|comment.jpg|; EXIF UserComment left out (libvips did not write it into JPEG)|exif_of -Artist RESULT|Ombrel test"
   "extended XMP in a JPEG|extended.jpg|extended.jpg|; the extended part of its XMP left out (libvips reads the main part alone)|exif_of -XMP-dc:Title RESULT|rain"
   "IFD 0's dimensions|dimensions.jpg|dimensions.jpg||exif_size RESULT|240 160 "
   "a PNG for a thumbnail|png-thumbnail.jpg|png-thumbnail.jpg||thumbnail_size RESULT|160x107"
-  "an EXIF block Exiv2 cannot read, into TIFF|exiv2-unreadable.jpg|exiv2-unreadable.tif|; its EXIF block left out (Exiv2 cannot read it: This does not look like a TIFF image)|vipsheader -f width RESULT|32"
+  "an EXIF block Exiv2 cannot read, into TIFF|exiv2-unreadable.jpg|exiv2-unreadable.tif|; its XMP packet left out: Exempi cannot read it, so it cannot be made true of the result; its EXIF block left out (Exiv2 cannot read it: This does not look like a TIFF image)|vipsheader -f width RESULT|32"
   "an EXIF tag of another type, into TIFF|other-type.jpg|other-type.tif|; its EXIF thumbnail left out (a TIFF would hold it as a page of its own)|vipsheader -f width RESULT|48"
 )
 for c in "${hostile[@]}"; do
@@ -222,6 +231,8 @@ for c in "${hostile[@]}"; do
   render -o "$result" "$in" || { fail "$name: exit $status ($(cat err))"; continue; }
   # The line ends with the drop values, then the notes.
   [ "$(sed 's/.*; amount 40, size 20//' said)" = "$notes" ] || fail "$name: the line is '$(cat said)', its notes not '$notes'"
+  # The line says it all: nothing of a library's own on stderr.
+  [ ! -s err ] || fail "$name: printed '$(head -3 err)'"
   check=${check//RESULT/$result}
   got=$(eval "${check//INPUT/$in}")
   [ "$got" = "$want" ] || fail "$name: '$check' gives '$got', not '$want'"

@@ -261,6 +261,26 @@ TEST(ResultXmp, APacketPastTheLimitsNeverReachesExempi) {
     EXPECT_EQ(note, "");
 }
 
+TEST(ResultXmp, APacketExempiCannotReadIsLeftOutWhereItNamesThePixels) {
+    // An element left open: not XML.
+    const std::string tiff = "xmlns:tiff=\"http://ns.adobe.com/tiff/1.0/\"";
+    struct Case {
+        const char* what;
+        std::string packet;
+        bool carried;
+    } cases[] = {
+        {"naming the orientation", Packet("<e:o " + tiff + " tiff:Orientation=\"6\">"), false},
+        {"naming nothing of the pixels", Packet("<e:title>rain"), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string note;
+        const std::vector<uint8_t> in(c.packet.begin(), c.packet.end());
+        EXPECT_EQ(XmpForResult(in, 40, 30, note), c.carried ? in : std::vector<uint8_t>());
+        EXPECT_EQ(note, c.carried ? "" : "its XMP packet left out: Exempi cannot read it, so it cannot be made true of the result");
+    }
+}
+
 TEST(ResultXmp, MakesWhatDescribesThePixelsTrue) {
     const std::string tiff = "xmlns:tiff=\"http://ns.adobe.com/tiff/1.0/\"";
     struct Case {
