@@ -1,9 +1,9 @@
 #pragma once
 // The receiving side of a lane, on its receiving thread (LaneHandOff.h says
 // what each of a lane's threads owns): it alone reads the server's answers,
-// on a thread of its own for each result's pixels, and writes the results;
-// each is put in place in its turn, on the thread whose saying lets it go
-// (InOrder.h).
+// on a thread of its own for each result's pixels, and writes the results
+// (PictureReceipt.h); each is put in place in its turn, on the thread whose
+// saying lets it go (CommitInTurn.h).
 #include "render/frontend/command/BatchState.h"
 #include "render/frontend/command/SentJob.h"
 #include "render/frontend/command/ServerConversation.h"
