@@ -136,9 +136,13 @@ std::string PictureReceipt::Line(const rp::DoneHeader& done) const {
 }
 
 void PictureReceipt::LetGo() {
-    batch_.Release(sent_.position);
+    // The batch holds the last of them: they go in Release, under its lock,
+    // so a picture before this one that makes room meanwhile finds them
+    // held (and takes back their room) or gone, never on the disk out of
+    // its reach.
     maskTemp_.reset();
     temp_.reset();
+    batch_.Release(sent_.position);
 }
 
 }  // namespace frontend
