@@ -10,8 +10,10 @@ constexpr uint32_t dropRandomFirstState = 1;
 constexpr uint32_t NextDropRandomState(uint32_t state) { return state * dropRandomMultiplier + dropRandomIncrement; }
 constexpr int32_t DropRandomResult(uint32_t state) { return static_cast<int32_t>((state >> 16) & 0x7FFF); }
 int32_t DropRandom();
-// The calling thread's state, for tests and benchmarks that run two engines
-// from one point of the sequence. The plug-in itself never sets it.
+// The calling thread's state: for tests and benchmarks that run two engines
+// from one point of the sequence, and for the engines' local hold of it
+// during a run (PaintingDrops.h), which hands back where its draws left it.
+// Nothing re-seeds it.
 uint32_t DropRandomState();
 void SetDropRandomState(uint32_t state);
 
